@@ -1,0 +1,80 @@
+// Component: a behaviour attached to a scene object, with the lifecycle Awake, OnEnable, Start,
+// Update, LateUpdate, OnDisable, OnDestroy, OnApplicationQuit, and frame tasks it owns.
+// The scene drives the calls; a component never outlives its object.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Object.h"
+#include "engine/core/Task.h"
+
+namespace engine {
+
+class SceneObject;
+class Scene;
+class Engine;
+class Transform;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  [[nodiscard]] SceneObject* Owner() const { return owner_; }
+  [[nodiscard]] Transform& GetTransform() const;
+  [[nodiscard]] Scene& GetScene() const;
+  [[nodiscard]] Engine& GetEngine() const;
+
+  [[nodiscard]] bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy: it receives Update.
+  [[nodiscard]] bool IsActiveAndEnabled() const { return live_; }
+
+  // Starts a task: it runs at once up to its first wait. Refused (empty handle, warning) on an
+  // object that is inactive in the hierarchy, as such a task could never resume.
+  TaskHandle StartCoroutine(Task task);
+  void StopCoroutine(TaskHandle& handle);
+  void StopAllCoroutines();
+  [[nodiscard]] uint32_t RunningTaskCount() const { return taskCount_; }
+
+  template <typename T>
+  [[nodiscard]] T* GetComponent() const;
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  // Called when the world placement of the owner (or an ancestor) changed, for components
+  // that asked for it with WantTransformChanges().
+  virtual void OnTransformChanged() {}
+  void WantTransformChanges();
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class TaskScheduler;
+  friend class Transform;
+
+  // Brings the Awake/OnEnable/OnDisable state in line with the flags.
+  void Refresh();
+
+  SceneObject* owner_ = nullptr;
+  uint32_t taskCount_ = 0;
+  int32_t liveIndex_ = -1;  // place in the scene's list of live components
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;
+  bool destroying_ = false;
+  bool startQueued_ = false;
+};
+
+}  // namespace engine
+
+// Component::GetComponent needs the complete SceneObject.
+#include "engine/core/SceneObject.h"

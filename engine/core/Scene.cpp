@@ -1,0 +1,333 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+Scene::Scene(Engine* engine) : engine_(engine), tasks_(engine) {}
+
+Scene::~Scene() { Clear(); }
+
+SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
+  auto owned = std::make_unique<SceneObject>(this, std::move(name));
+  SceneObject* raw = owned.get();
+  if (parent && parent->IsDestroyed()) parent = nullptr;
+  raw->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(std::move(owned));
+    raw->activeInHierarchy_ = parent->activeInHierarchy_;
+  } else {
+    roots_.push_back(std::move(owned));
+  }
+  if (batchDepth_ > 0) {
+    raw->inCreationBatch_ = true;
+    batchCreated_.emplace_back(raw);
+  }
+  return raw;
+}
+
+Scene::CreationBatch::CreationBatch(Scene& scene) : scene_(scene) { ++scene_.batchDepth_; }
+
+Scene::CreationBatch::~CreationBatch() {
+  if (--scene_.batchDepth_ == 0) scene_.FinishBatch();
+}
+
+void Scene::FinishBatch() {
+  auto created = std::move(batchCreated_);
+  batchCreated_.clear();
+  // Hierarchy order: walk each topmost created object depth first.
+  std::vector<SceneObject*> tops;
+  for (auto& ref : created) {
+    SceneObject* o = ref.Get();
+    if (o && (!o->parent_ || !o->parent_->inCreationBatch_)) tops.push_back(o);
+  }
+  for (auto& ref : created)
+    if (SceneObject* o = ref.Get()) o->inCreationBatch_ = false;
+  std::vector<Ref<Component>> order;
+  std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+    for (auto& c : o->components_) order.emplace_back(c.get());
+    for (auto& child : o->children_) collect(child.get());
+  };
+  for (SceneObject* top : tops) collect(top);
+  for (auto& ref : order)
+    if (Component* c = ref.Get()) c->Refresh();
+}
+
+SceneObject* Scene::Instantiate(const std::function<SceneObject*(Scene&)>& build) {
+  Ref<SceneObject> result;
+  {
+    CreationBatch batch(*this);
+    result = build(*this);
+  }
+  return result.Get();
+}
+
+std::unique_ptr<SceneObject> Scene::DetachOwned(SceneObject* object) {
+  auto& list = object->parent_ ? object->parent_->children_ : roots_;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == object) {
+      auto owned = std::move(*it);
+      list.erase(it);
+      return owned;
+    }
+  }
+  return nullptr;
+}
+
+void Scene::Destroy(SceneObject* object) {
+  if (!object || object->IsDestroyed() || object->pendingDestroy_) return;
+  object->pendingDestroy_ = true;
+  destroyQueue_.emplace_back(object);
+}
+
+void Scene::Destroy(Component* component) {
+  if (!component || component->IsDestroyed()) return;
+  destroyComponentQueue_.emplace_back(component);
+}
+
+void Scene::TearDownSubtree(SceneObject* object) {
+  // Every component goes through OnDisable (if live) and OnDestroy (if awoken), parents first;
+  // then every reference to the subtree reads as empty.
+  std::vector<SceneObject*> nodes;
+  std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+    nodes.push_back(o);
+    for (auto& child : o->children_) collect(child.get());
+  };
+  collect(object);
+  for (SceneObject* o : nodes)
+    for (auto& c : o->components_) {
+      c->destroying_ = true;
+      c->StopAllCoroutines();
+    }
+  for (SceneObject* o : nodes)
+    for (auto& c : o->components_) c->Refresh();
+  for (SceneObject* o : nodes)
+    for (auto& c : o->components_)
+      if (c->awoken_ && !c->IsDestroyed()) {
+        c->OnDestroy();
+        c->StopAllCoroutines();  // OnDestroy must not leave tasks behind
+      }
+  for (SceneObject* o : nodes) {
+    for (auto& c : o->components_) c->InvalidateRefs();
+    o->InvalidateRefs();
+  }
+}
+
+void Scene::DestroyImmediate(SceneObject* object) {
+  if (!object || object->IsDestroyed()) return;
+  TearDownSubtree(object);
+  // The tree may have changed during the callbacks; detach wherever it is now.
+  if (auto owned = DetachOwned(object)) ReleaseLater(std::move(owned));
+}
+
+void Scene::DestroyImmediate(Component* component) {
+  if (!component || component->IsDestroyed()) return;
+  component->destroying_ = true;
+  component->StopAllCoroutines();
+  component->Refresh();
+  if (component->awoken_) component->OnDestroy();
+  component->StopAllCoroutines();
+  component->InvalidateRefs();
+  if (SceneObject* owner = component->owner_) {
+    auto& list = owner->components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->get() == component) {
+        auto owned = std::move(*it);
+        list.erase(it);
+        ReleaseLater(std::move(owned));
+        break;
+      }
+  }
+}
+
+void Scene::ReleaseLater(std::unique_ptr<SceneObject> object) { graveyard_.push_back(std::move(object)); }
+void Scene::ReleaseLater(std::unique_ptr<Component> component) {
+  componentGraveyard_.push_back(std::move(component));
+}
+
+void Scene::DontDestroyOnLoad(SceneObject* object) {
+  if (!object || object->IsDestroyed()) return;
+  if (object->parent_) object->SetParent(nullptr, true);
+  object->persistent_ = true;
+}
+
+void Scene::AddLive(Component* c) {
+  c->liveIndex_ = static_cast<int32_t>(live_.size());
+  live_.push_back(c);
+  ++liveCount_;
+}
+
+void Scene::RemoveLive(Component* c) {
+  if (c->liveIndex_ >= 0 && static_cast<size_t>(c->liveIndex_) < live_.size() &&
+      live_[c->liveIndex_] == c) {
+    live_[c->liveIndex_] = nullptr;
+    liveHoles_ = true;
+    --liveCount_;
+  }
+  c->liveIndex_ = -1;
+}
+
+void Scene::QueueStart(Component* c) {
+  if (c->startQueued_) return;
+  c->startQueued_ = true;
+  startQueue_.emplace_back(c);
+}
+
+void Scene::RunStartsAndUpdates() {
+  // Start runs before a component's first Update; components that start others' lives during
+  // Start are started in the same pass.
+  while (!startQueue_.empty()) {
+    auto queue = std::move(startQueue_);
+    startQueue_.clear();
+    for (auto& ref : queue) {
+      Component* c = ref.Get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_) continue;
+      if (!c->live_) continue;  // disabled again before its first frame: starts when re-enabled
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  ++iterating_;
+  const size_t count = live_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = live_[i];
+    if (c && c->started_) c->Update();
+  }
+  --iterating_;
+}
+
+void Scene::RunLateUpdates() {
+  ++iterating_;
+  const size_t count = live_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = live_[i];
+    if (c && c->started_) c->LateUpdate();
+  }
+  --iterating_;
+}
+
+void Scene::EndFrame() {
+  // Deferred destruction; destroying may queue more, so loop until quiet.
+  while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+    auto objects = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& ref : objects)
+      if (SceneObject* o = ref.Get()) DestroyImmediate(o);
+    auto components = std::move(destroyComponentQueue_);
+    destroyComponentQueue_.clear();
+    for (auto& ref : components)
+      if (Component* c = ref.Get()) DestroyImmediate(c);
+  }
+  if (!pendingLoad_.empty()) {
+    std::string name = std::move(pendingLoad_);
+    pendingLoad_.clear();
+    DestroyNonPersistent();
+    BuildNow(name);
+  }
+  graveyard_.clear();
+  componentGraveyard_.clear();
+  if (liveHoles_ && iterating_ == 0) {
+    size_t out = 0;
+    for (Component* c : live_)
+      if (c) {
+        c->liveIndex_ = static_cast<int32_t>(out);
+        live_[out++] = c;
+      }
+    live_.resize(out);
+    liveHoles_ = false;
+  }
+}
+
+void Scene::RegisterBuilder(std::string name, std::function<void(Scene&)> builder) {
+  for (auto& [n, b] : builders_)
+    if (n == name) {
+      b = std::move(builder);
+      return;
+    }
+  builders_.emplace_back(std::move(name), std::move(builder));
+}
+
+void Scene::LoadScene(std::string_view name) { pendingLoad_ = std::string(name); }
+
+void Scene::BuildNow(std::string_view name) {
+  for (auto& [n, builder] : builders_) {
+    if (n == name) {
+      name_ = n;
+      CreationBatch batch(*this);
+      builder(*this);
+      return;
+    }
+  }
+  LogError("Scene '", name, "' is not registered");
+}
+
+void Scene::DestroyNonPersistent() {
+  std::vector<SceneObject*> doomed;
+  for (auto& root : roots_)
+    if (!root->persistent_) doomed.push_back(root.get());
+  for (SceneObject* o : doomed) DestroyImmediate(o);
+}
+
+void Scene::NotifyApplicationQuit() {
+  std::vector<Ref<Component>> all;
+  std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+    for (auto& c : o->components_)
+      if (c->awoken_) all.emplace_back(c.get());
+    for (auto& child : o->children_) collect(child.get());
+  };
+  for (auto& root : roots_) collect(root.get());
+  for (auto& ref : all)
+    if (Component* c = ref.Get()) c->OnApplicationQuit();
+}
+
+void Scene::Clear() {
+  while (!roots_.empty()) DestroyImmediate(roots_.back().get());
+  destroyQueue_.clear();
+  destroyComponentQueue_.clear();
+  startQueue_.clear();
+  graveyard_.clear();
+  componentGraveyard_.clear();
+  tasks_.Clear();
+  live_.clear();
+  liveCount_ = 0;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  auto all = FindObjectsWithTag(tag);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<SceneObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
+    if (!o->activeInHierarchy_) return;
+    if (o->CompareTag(tag)) out.push_back(o);
+    for (auto& child : o->children_) walk(child.get());
+  };
+  for (auto& root : roots_) walk(root.get());
+  return out;
+}
+
+SceneObject* Scene::FindObject(std::string_view name) const {
+  SceneObject* found = nullptr;
+  std::function<bool(SceneObject*)> walk = [&](SceneObject* o) {
+    if (!o->activeInHierarchy_) return false;
+    if (o->Name() == name) {
+      found = o;
+      return true;
+    }
+    for (auto& child : o->children_)
+      if (walk(child.get())) return true;
+    return false;
+  };
+  for (auto& root : roots_)
+    if (walk(root.get())) break;
+  return found;
+}
+
+}  // namespace engine

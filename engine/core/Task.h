@@ -1,0 +1,135 @@
+// Frame tasks: C++20 coroutines that a component starts and the scene resumes between frames.
+// A task waits for the next frame, a number of seconds of game time, the end of the frame, a
+// condition, or another task. Does not run on other threads; never resumes a stopped task.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+class Component;
+class TaskScheduler;
+struct TaskRecord;
+
+enum class WaitKind { None, NextFrame, Seconds, EndOfFrame, Condition, Task };
+
+// co_await NextFrame{}: resume after the Updates of the next frame.
+struct NextFrame {};
+// co_await WaitForSeconds{s}: resume on the first frame at which s seconds of game time have
+// passed; never sooner than the next frame.
+struct WaitForSeconds {
+  float seconds;
+};
+// co_await EndOfFrame{}: resume after this frame has been drawn.
+struct EndOfFrame {};
+// co_await WaitUntil{fn}: resume on the first later frame at which fn() is true.
+struct WaitUntil {
+  std::function<bool()> condition;
+};
+// co_await WaitWhile{fn}: resume on the first later frame at which fn() is false.
+struct WaitWhile {
+  std::function<bool()> condition;
+};
+
+// A handle to a running task; reads as not running once the task ended or was stopped.
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+  TaskHandle(uint32_t id, uint32_t generation) : id_(id), generation_(generation) {}
+  [[nodiscard]] bool Running() const;
+  explicit operator bool() const { return Running(); }
+  void Reset() { id_ = generation_ = 0; }
+  [[nodiscard]] uint32_t Id() const { return id_; }
+  [[nodiscard]] uint32_t Generation() const { return generation_; }
+
+ private:
+  uint32_t id_ = 0;
+  uint32_t generation_ = 0;
+};
+
+class [[nodiscard]] Task {
+ public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  struct WaitRequest {
+    WaitKind kind = WaitKind::None;
+    float seconds = 0;
+    std::function<bool()> condition;
+    bool conditionWanted = true;  // WaitUntil waits for true, WaitWhile for false
+    TaskHandle task;
+  };
+
+  // A nested task: `co_await OtherTask()` starts it on the same component and resumes the
+  // caller as soon as it ends.
+  struct promise_type {
+    WaitRequest wait;
+    Handle pendingChild{};
+
+    Task get_return_object() { return Task(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception();
+
+    std::suspend_always await_transform(NextFrame) {
+      wait = {WaitKind::NextFrame};
+      return {};
+    }
+    std::suspend_always await_transform(WaitForSeconds w) {
+      wait = {WaitKind::Seconds, w.seconds};
+      return {};
+    }
+    std::suspend_always await_transform(EndOfFrame) {
+      wait = {WaitKind::EndOfFrame};
+      return {};
+    }
+    std::suspend_always await_transform(WaitUntil w) {
+      wait = {WaitKind::Condition, 0, std::move(w.condition), true};
+      return {};
+    }
+    std::suspend_always await_transform(WaitWhile w) {
+      wait = {WaitKind::Condition, 0, std::move(w.condition), false};
+      return {};
+    }
+    std::suspend_always await_transform(TaskHandle h) {
+      wait = {WaitKind::Task};
+      wait.task = h;
+      return {};
+    }
+    std::suspend_always await_transform(Task&& child) {
+      pendingChild = child.Release();
+      wait = {WaitKind::Task};
+      return {};
+    }
+  };
+
+  Task() = default;
+  explicit Task(Handle h) : handle_(h) {}
+  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() { Reset(); }
+
+  [[nodiscard]] bool Valid() const { return static_cast<bool>(handle_); }
+  Handle Release() { return std::exchange(handle_, {}); }
+
+ private:
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+}  // namespace engine

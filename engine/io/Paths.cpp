@@ -1,0 +1,87 @@
+#include "engine/io/Paths.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "engine/io/Files.h"
+
+#ifndef TESSERA_DEFAULT_ASSETS_DIR
+#define TESSERA_DEFAULT_ASSETS_DIR "assets"
+#endif
+
+namespace engine::paths {
+namespace {
+
+std::optional<std::string>& DataOverride() {
+  static std::optional<std::string> value;
+  return value;
+}
+std::optional<std::string>& AssetsOverride() {
+  static std::optional<std::string> value;
+  return value;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string Home() {
+  std::string home = Env("HOME");
+  return home.empty() ? std::string("/tmp") : home;
+}
+
+}  // namespace
+
+const std::string& PersistentDataPath() {
+  static std::string cached;
+  auto& override = DataOverride();
+  if (override) return *override;
+  std::string path = Env("TESSERA_DATA_DIR");
+  if (path.empty()) {
+    std::string xdg = Env("XDG_DATA_HOME");
+    path = files::Join(xdg.empty() ? files::Join(Home(), ".local/share") : xdg, "tessera");
+  }
+  cached = path;
+  return cached;
+}
+
+void SetPersistentDataPath(std::string path) { DataOverride() = std::move(path); }
+
+const std::string& AssetsPath() {
+  static std::string cached;
+  auto& override = AssetsOverride();
+  if (override) return *override;
+  std::string path = Env("TESSERA_ASSETS_DIR");
+  cached = path.empty() ? std::string(TESSERA_DEFAULT_ASSETS_DIR) : path;
+  return cached;
+}
+
+void SetAssetsPath(std::string path) { AssetsOverride() = std::move(path); }
+
+void ConsumeArguments(std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size();) {
+    auto take = [&](const std::string& flag, void (*set)(std::string)) {
+      if (args[i] == flag && i + 1 < args.size()) {
+        set(args[i + 1]);
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return true;
+      }
+      if (args[i].rfind(flag + "=", 0) == 0) {
+        set(args[i].substr(flag.size() + 1));
+        args.erase(args.begin() + static_cast<long>(i));
+        return true;
+      }
+      return false;
+    };
+    if (take("--data-dir", SetPersistentDataPath) || take("--assets-dir", SetAssetsPath)) continue;
+    ++i;
+  }
+}
+
+std::string PicturesPath() {
+  std::string xdg = Env("XDG_PICTURES_DIR");
+  return xdg.empty() ? files::Join(Home(), "Pictures") : xdg;
+}
+
+}  // namespace engine::paths

@@ -1,0 +1,51 @@
+// Stored settings: integers and texts by key, kept in the persistent data folder as one JSON
+// file. Every change is durable by the next Flush (explicit, at quit, or about a second after
+// the change via Tick); writes are atomic. Does not store secrets in any special way.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+class Settings {
+ public:
+  // The file is <folder>/settings.json; an empty folder means the persistent data folder,
+  // resolved when the file is first read.
+  explicit Settings(std::string folder = {});
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  [[nodiscard]] int GetInt(const std::string& key, int fallback = 0);
+  [[nodiscard]] std::string GetString(const std::string& key, const std::string& fallback = {});
+  void SetInt(const std::string& key, int value);
+  void SetString(const std::string& key, const std::string& value);
+  [[nodiscard]] bool HasKey(const std::string& key);
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+
+  Result<void> Flush();           // writes now if anything changed
+  void Tick();                    // flushes when a change is older than about a second
+  [[nodiscard]] bool Dirty() const { return dirty_; }
+  [[nodiscard]] std::string FilePath() const;
+  // Drops what is in memory and reads the file again (tests: "a new process").
+  void Reload();
+
+ private:
+  void EnsureLoaded();
+  void MarkDirty();
+
+  using Value = std::variant<int, std::string>;
+  std::string folder_;
+  std::map<std::string, Value> values_;
+  bool loaded_ = false;
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point dirtySince_{};
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "game/persistence/DataController.h"
+
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "game/painting/PlayerController.h"
+
+namespace tessera {
+
+DataController* DataController::Instance() {
+  if (_instance) return _instance;
+  auto& scene = engine::Engine::Current().GetScene();
+  if (auto* found = scene.FindObjectOfType<DataController>()) return _instance = found;
+  scene.CreateObject("tessera.DataController")->AddComponent<DataController>();
+  return _instance;
+}
+
+void DataController::Awake() {
+  if (!_instance) _instance = this;
+  if (_instance != this) {
+    GetScene().Destroy(this);
+    return;
+  }
+  GetScene().DontDestroyOnLoad(Owner());
+}
+
+void DataController::OnDestroy() {
+  if (_instance == this) _instance = nullptr;
+}
+
+std::string DataController::SAVE_DATA_DIRECTORY() {
+  return engine::paths::PersistentDataPath() + "/Resources/Data/";
+}
+
+std::string DataController::GetSaveDataFilePath(int profileNumber, int packNumber) {
+  if (profileNumber <= 0)
+    throw std::invalid_argument("profileNumber must be greater than 1. Was: " +
+                                std::to_string(profileNumber));
+  const std::string folder = SAVE_DATA_DIRECTORY();
+  if (!engine::files::IsDirectory(folder)) {
+    auto made = engine::files::CreateDirectories(folder);
+    if (!made) engine::LogError("Save files: ", made.ErrorMessage());
+  }
+  return folder + SAVE_DATA_FILE_NAME_BASE + std::to_string(profileNumber) + SAVE_DATA_FILE_PACK +
+         std::to_string(packNumber) + SAVE_DATA_FILE_EXTENSION;
+}
+
+std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex) {
+  const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
+  auto record = std::make_shared<JsonData>(engine::files::Exists(path) ? JsonData::ReadFromFile(path)
+                                                                       : JsonData{});
+  saveData_ = record;
+  currentlyLoadedProfileNumber_ = modelIndex;
+  return record;
+}
+
+engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> data, int indexSave,
+                                                   int indexPack) {
+  const bool debug = PlayerController::showDebugLog;
+  if (indexSave >= 0) currentlyLoadedProfileNumber_ = indexSave;
+  if (data) saveData_ = std::move(data);
+  int pack = indexPack;
+  if (currentlyLoadedProfileNumber_ <= 0) {
+    // Free-slot search; the game always passes a model number, so this is for other callers.
+    bool found = false;
+    for (int profile = 1; profile <= MAX_NUMBER_OF_PROFILES; ++profile)
+      for (int p = 0; p <= 3; ++p)
+        if (!engine::files::Exists(GetSaveDataFilePath(profile, p))) {
+          currentlyLoadedProfileNumber_ = profile;
+          pack = p;
+          found = true;
+          break;
+        }
+    if (!found) {
+      if (debug) engine::LogInfo("can't save");
+      throw std::runtime_error("Cannot WriteSaveData. No available profiles and currentlyLoadedProfile = 0");
+    }
+  }
+  if (!saveData_) saveData_ = std::make_shared<JsonData>();
+  const std::string path = GetSaveDataFilePath(currentlyLoadedProfileNumber_, pack);
+  auto written = saveData_->WriteToFile(path);
+  if (!written) {
+    engine::LogError("Save failed: ", written.ErrorMessage());
+    return written;
+  }
+  if (debug) engine::LogInfo("saved ", path);
+  return {};
+}
+
+}  // namespace tessera

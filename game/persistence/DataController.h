@@ -1,0 +1,45 @@
+// DataController: names, reads and writes the per-model save files under
+// <data folder>/Resources/Data/savedata<model>PACK<pack>.json (numbers 1-based).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Result.h"
+#include "game/persistence/JsonData.h"
+
+namespace tessera {
+
+class DataController : public engine::Component {
+ public:
+  static constexpr const char* SAVE_DATA_FILE_NAME_BASE = "savedata";
+  static constexpr const char* SAVE_DATA_FILE_PACK = "PACK";
+  static constexpr const char* SAVE_DATA_FILE_EXTENSION = ".json";
+  static constexpr int MAX_NUMBER_OF_PROFILES = 3;
+
+  // The live store; found in the scene or created on first use.
+  static DataController* Instance();
+  static std::string SAVE_DATA_DIRECTORY();
+
+  [[nodiscard]] const std::shared_ptr<JsonData>& SaveData() const { return saveData_; }
+  [[nodiscard]] int currentlyLoadedProfileNumber() const { return currentlyLoadedProfileNumber_; }
+
+  // Throws std::invalid_argument for a profile number of 0 or less.
+  static std::string GetSaveDataFilePath(int profileNumber, int packNumber);
+  std::shared_ptr<JsonData> LoadSaveData(int modelIndex, int packIndex);
+  // Writes `data` (or the last record) for the 1-based model and pack numbers. The result
+  // reports a failed write so the caller can tell the player; nothing already saved is lost.
+  engine::Result<void> WriteSaveData(std::shared_ptr<JsonData> data, int indexSave, int indexPack);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  static inline DataController* _instance = nullptr;
+  std::shared_ptr<JsonData> saveData_;
+  int currentlyLoadedProfileNumber_ = 0;
+};
+
+}  // namespace tessera

@@ -1,0 +1,57 @@
+// The per-model save record (which cubes are painted, and per colour group its colour and
+// painted cubes) and its JSON form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Result.h"
+#include "engine/math/Color.h"
+
+namespace tessera {
+
+struct ColoredObjectIndex {
+  int parentSiblingIndex = 0;   // the colour group's child index under the root
+  int currentSiblingIndex = 0;  // the cube's child index within the group
+  friend bool operator==(const ColoredObjectIndex&, const ColoredObjectIndex&) = default;
+};
+
+struct ColoredObject {
+  int siblingIndex = 0;
+  engine::Color paintedColor{0, 0, 0, 0};
+  std::vector<int> listColored;
+
+  ColoredObject() = default;
+  ColoredObject(std::vector<int> colored, int sibling, engine::Color color)
+      : siblingIndex(sibling), paintedColor(color), listColored(std::move(colored)) {}
+  void SetColor(const engine::Color& color) { paintedColor = color; }
+  friend bool operator==(const ColoredObject&, const ColoredObject&) = default;
+};
+
+class JsonData {
+ public:
+  static constexpr int DEFAULT_PACKINDEX = 0;
+  static constexpr int DEFAULT_MODELINDEX = 0;
+  static constexpr int DEFAULT_COUNT = 0;
+
+  int modelIndex = DEFAULT_MODELINDEX;
+  int packModelIndex = DEFAULT_PACKINDEX;
+  // Missing lists (std::nullopt) are written as empty arrays.
+  std::optional<std::vector<ColoredObjectIndex>> listColoredObjectIndex;
+  std::optional<std::vector<ColoredObject>> listColorObject;
+
+  [[nodiscard]] bool IsDefault() const;
+  [[nodiscard]] std::string ToString() const;
+  [[nodiscard]] std::string ToJson() const;
+  // Parses a record; wrong types or malformed text are an error naming `source`.
+  static engine::Result<JsonData> FromJson(const std::string& text, const std::string& source);
+
+  // Writes the whole file atomically.
+  engine::Result<void> WriteToFile(const std::string& filePath) const;
+  // A missing or empty file gives a new record. A damaged one is renamed aside (so it is
+  // never overwritten by the next save), reported, and gives a new record too.
+  static JsonData ReadFromFile(const std::string& filePath);
+};
+
+}  // namespace tessera

@@ -1,0 +1,195 @@
+// The component lifecycle: order of calls, activation, creation batches and destruction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Recorder : public Component {
+ public:
+  explicit Recorder(std::string name) : name_(std::move(name)) {}
+  void Awake() override { g_log.push_back(name_ + ".Awake"); }
+  void OnEnable() override { g_log.push_back(name_ + ".OnEnable"); }
+  void OnDisable() override { g_log.push_back(name_ + ".OnDisable"); }
+  void Start() override { g_log.push_back(name_ + ".Start"); }
+  void Update() override { g_log.push_back(name_ + ".Update"); }
+  void LateUpdate() override { g_log.push_back(name_ + ".LateUpdate"); }
+  void OnDestroy() override { g_log.push_back(name_ + ".OnDestroy"); }
+  void OnApplicationQuit() override { g_log.push_back(name_ + ".Quit"); }
+
+ private:
+  std::string name_;
+};
+
+// Looks for its partner at Awake: it must already exist when created in the same batch.
+class Seeker : public Component {
+ public:
+  void Awake() override { sawPartner = GetScene().FindObject("partner") != nullptr; }
+  bool sawPartner = false;
+};
+
+using Log = std::vector<std::string>;
+
+class LifecycleTest : public testing_support::EngineFixture {
+ protected:
+  LifecycleTest() { g_log.clear(); }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, CallsComeInFrameOrder) {
+  auto* o = scene().CreateObject("a");
+  o->AddComponent<Recorder>("a");
+  EXPECT_EQ(g_log, (Log{"a.Awake", "a.OnEnable"}));
+  g_log.clear();
+  Step();
+  EXPECT_EQ(g_log, (Log{"a.Start", "a.Update", "a.LateUpdate"}));
+  g_log.clear();
+  Step();
+  EXPECT_EQ(g_log, (Log{"a.Update", "a.LateUpdate"}));
+  g_log.clear();
+  scene().Destroy(o);
+  EXPECT_TRUE(g_log.empty()) << "Destroy is deferred";
+  Step();
+  EXPECT_EQ(g_log, (Log{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWaitsForActivationToAwake) {
+  auto* o = scene().CreateObject("a");
+  o->SetActive(false);
+  o->AddComponent<Recorder>("a");
+  Step();
+  EXPECT_TRUE(g_log.empty());
+  o->SetActive(true);
+  EXPECT_EQ(g_log, (Log{"a.Awake", "a.OnEnable"}));
+  g_log.clear();
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_EQ(g_log, (Log{"a.OnDisable", "a.OnEnable"})) << "Awake runs once";
+}
+
+TEST_F(LifecycleTest, ParentDeactivationReachesChildren) {
+  auto* parent = scene().CreateObject("p");
+  auto* child = scene().CreateObject("c", parent);
+  child->AddComponent<Recorder>("c");
+  g_log.clear();
+  parent->SetActive(false);
+  EXPECT_FALSE(child->ActiveInHierarchy());
+  EXPECT_TRUE(child->ActiveSelf());
+  EXPECT_EQ(g_log, (Log{"c.OnDisable"}));
+  g_log.clear();
+  child->SetActive(false);
+  parent->SetActive(true);
+  EXPECT_TRUE(g_log.empty()) << "child still inactive on its own";
+}
+
+TEST_F(LifecycleTest, DisabledComponentAwakesButNeitherEnablesNorUpdates) {
+  auto* o = scene().CreateObject("a");
+  Recorder* r;
+  {
+    Scene::CreationBatch batch(scene());
+    r = o->AddComponent<Recorder>("a");
+    r->SetEnabled(false);
+  }
+  Step();
+  EXPECT_EQ(g_log, (Log{"a.Awake"}));
+  g_log.clear();
+  r->SetEnabled(true);
+  Step();
+  EXPECT_EQ(g_log, (Log{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, BatchRunsAwakeAfterEverythingExistsInHierarchyOrder) {
+  Seeker* seeker = nullptr;
+  scene().Instantiate([&](Scene& s) {
+    auto* root = s.CreateObject("root");
+    root->AddComponent<Recorder>("root");
+    auto* first = s.CreateObject("first", root);
+    seeker = first->AddComponent<Seeker>();
+    first->AddComponent<Recorder>("first");
+    auto* partner = s.CreateObject("partner", root);
+    partner->AddComponent<Recorder>("partner");
+    EXPECT_TRUE(g_log.empty()) << "no Awake inside the batch";
+    return root;
+  });
+  EXPECT_TRUE(seeker->sawPartner);
+  EXPECT_EQ(g_log, (Log{"root.Awake", "root.OnEnable", "first.Awake", "first.OnEnable",
+                        "partner.Awake", "partner.OnEnable"}));
+  g_log.clear();
+  Step();
+  EXPECT_EQ(g_log, (Log{"root.Start", "first.Start", "partner.Start", "root.Update",
+                        "first.Update", "partner.Update", "root.LateUpdate", "first.LateUpdate",
+                        "partner.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyedObjectStaysUntilEndOfFrameAndItsRefsEmpty) {
+  auto* parent = scene().CreateObject("p");
+  auto* child = scene().CreateObject("c", parent);
+  auto* r = child->AddComponent<Recorder>("c");
+  Ref<SceneObject> childRef(child);
+  Ref<Recorder> recorderRef(r);
+  scene().Destroy(child);
+  EXPECT_EQ(parent->ChildCount(), 1u);
+  EXPECT_TRUE(childRef);
+  EXPECT_TRUE(recorderRef);
+  Step();
+  EXPECT_EQ(parent->ChildCount(), 0u);
+  EXPECT_FALSE(childRef);
+  EXPECT_FALSE(recorderRef);
+  EXPECT_EQ(childRef.Get(), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateTakesEffectAtOnce) {
+  auto* parent = scene().CreateObject("p");
+  auto* child = scene().CreateObject("c", parent);
+  child->AddComponent<Recorder>("c");
+  auto* grandchild = scene().CreateObject("g", child);
+  grandchild->AddComponent<Recorder>("g");
+  Ref<SceneObject> g(grandchild);
+  g_log.clear();
+  scene().DestroyImmediate(child);
+  EXPECT_EQ(parent->ChildCount(), 0u);
+  EXPECT_FALSE(g);
+  EXPECT_EQ(g_log, (Log{"c.OnDisable", "g.OnDisable", "c.OnDestroy", "g.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, OnDestroyOnlyForComponentsThatAwoke) {
+  auto* o = scene().CreateObject("a");
+  o->SetActive(false);
+  o->AddComponent<Recorder>("a");
+  scene().DestroyImmediate(o);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(LifecycleTest, ComponentCreatedDuringUpdateStartsNextFrame) {
+  struct Spawner : Component {
+    void Update() override {
+      if (!spawned) {
+        spawned = true;
+        GetScene().CreateObject("late")->AddComponent<Recorder>("late");
+      }
+    }
+    bool spawned = false;
+  };
+  scene().CreateObject("s")->AddComponent<Spawner>();
+  Step();
+  EXPECT_EQ(g_log, (Log{"late.Awake", "late.OnEnable"}));
+  g_log.clear();
+  Step();
+  EXPECT_EQ(g_log, (Log{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, QuitReachesEveryAwokenComponentOnce) {
+  scene().CreateObject("a")->AddComponent<Recorder>("a");
+  engine->Quit();
+  Step();
+  Step();
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "a.Quit"), 1);
+}
