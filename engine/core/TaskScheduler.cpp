@@ -81,6 +81,7 @@ void TaskScheduler::Arm(TaskRecord* r) {
   r->armedFrame = time.frameCount;
   r->armedAtEndOfFrame = inEndOfFrame_;
   const auto& wait = r->handle.promise().wait;
+  r->kind = wait.kind;
   if (wait.kind == WaitKind::Seconds) r->resumeAt = time.time + static_cast<double>(wait.seconds);
 }
 
@@ -117,8 +118,7 @@ void TaskScheduler::Resume(TaskRecord* r) {
 
 bool TaskScheduler::Ready(TaskRecord* r, bool endOfFrame) const {
   const Time& time = engine_->time;
-  const auto& wait = r->handle.promise().wait;
-  switch (wait.kind) {
+  switch (r->kind) {
     case WaitKind::EndOfFrame:
       return endOfFrame && (time.frameCount > r->armedFrame || !r->armedAtEndOfFrame);
     case WaitKind::NextFrame:
@@ -127,11 +127,13 @@ bool TaskScheduler::Ready(TaskRecord* r, bool endOfFrame) const {
     case WaitKind::Seconds:
       return !endOfFrame && time.frameCount > r->armedFrame &&
              time.time + kTimeEpsilon >= r->resumeAt;
-    case WaitKind::Condition:
-      return !endOfFrame && time.frameCount > r->armedFrame && wait.condition &&
-             wait.condition() == wait.conditionWanted;
+    case WaitKind::Condition: {
+      if (endOfFrame || time.frameCount <= r->armedFrame) return false;
+      const auto& wait = r->handle.promise().wait;
+      return wait.condition && wait.condition() == wait.conditionWanted;
+    }
     case WaitKind::Task:
-      return !endOfFrame && !Running(wait.task);
+      return !endOfFrame && !Running(r->handle.promise().wait.task);
   }
   return false;
 }

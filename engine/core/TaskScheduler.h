@@ -19,6 +19,7 @@ struct TaskRecord {
   Component* owner = nullptr;
   uint32_t id = 0;
   uint32_t generation = 0;
+  WaitKind kind = WaitKind::None;  // copy of the promise's wait, read without touching the frame
   int64_t armedFrame = 0;  // frame during which the current wait began
   bool armedAtEndOfFrame = false;
   double resumeAt = 0;
