@@ -75,35 +75,28 @@ class [[nodiscard]] Task {
     void return_void() {}
     void unhandled_exception();
 
-    std::suspend_always await_transform(NextFrame) {
-      wait = {WaitKind::NextFrame};
+    std::suspend_always Arm(WaitKind kind, float seconds = 0, std::function<bool()> condition = {},
+                            bool wanted = true, TaskHandle task = {}) {
+      wait.kind = kind;
+      wait.seconds = seconds;
+      wait.condition = std::move(condition);
+      wait.conditionWanted = wanted;
+      wait.task = task;
       return {};
     }
-    std::suspend_always await_transform(WaitForSeconds w) {
-      wait = {WaitKind::Seconds, w.seconds};
-      return {};
-    }
-    std::suspend_always await_transform(EndOfFrame) {
-      wait = {WaitKind::EndOfFrame};
-      return {};
-    }
+    std::suspend_always await_transform(NextFrame) { return Arm(WaitKind::NextFrame); }
+    std::suspend_always await_transform(WaitForSeconds w) { return Arm(WaitKind::Seconds, w.seconds); }
+    std::suspend_always await_transform(EndOfFrame) { return Arm(WaitKind::EndOfFrame); }
     std::suspend_always await_transform(WaitUntil w) {
-      wait = {WaitKind::Condition, 0, std::move(w.condition), true};
-      return {};
+      return Arm(WaitKind::Condition, 0, std::move(w.condition), true);
     }
     std::suspend_always await_transform(WaitWhile w) {
-      wait = {WaitKind::Condition, 0, std::move(w.condition), false};
-      return {};
+      return Arm(WaitKind::Condition, 0, std::move(w.condition), false);
     }
-    std::suspend_always await_transform(TaskHandle h) {
-      wait = {WaitKind::Task};
-      wait.task = h;
-      return {};
-    }
+    std::suspend_always await_transform(TaskHandle h) { return Arm(WaitKind::Task, 0, {}, true, h); }
     std::suspend_always await_transform(Task&& child) {
       pendingChild = child.Release();
-      wait = {WaitKind::Task};
-      return {};
+      return Arm(WaitKind::Task);
     }
   };
 

@@ -82,14 +82,18 @@ TEST_F(SaveFileTest, MissingEmptyAndDamagedFilesGiveANewRecordAndKeepTheDamagedO
   for (const auto& c : cases) {
     std::filesystem::remove_all(Folder());
     std::filesystem::create_directories(Folder());
-    if (c.content) ASSERT_TRUE(engine::files::WriteText(path, c.content));
+    if (c.content) {
+      ASSERT_TRUE(engine::files::WriteText(path, c.content));
+    }
     logs.Clear();
     const JsonData data = JsonData::ReadFromFile(path);
     EXPECT_TRUE(data.IsDefault()) << c.name;
     bool aside = false;
     for (auto& name : engine::files::List(Folder())) aside |= name.find(".corrupt-") != std::string::npos;
     EXPECT_EQ(aside, c.keptAside) << c.name;
-    if (c.keptAside) EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, path)) << c.name;
+    if (c.keptAside) {
+      EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, path)) << c.name;
+    }
   }
   PlayerController::showDebugLog = false;
 }

@@ -1,0 +1,113 @@
+// Triangle mesh data shared by renderers and colliders: vertex attributes, 32-bit indices, cached
+// bounds, a version that changes on every edit, and cube/face builders. Does not talk to the GPU.
+//
+// Winding: a front face winds clockwise as seen from the side it faces (our world is left-handed),
+// so for a triangle (a, b, c) cross(b - a, c - a) points out of the front. The cube and face
+// builders, TriangleNormal and front-face-only ray tests follow this; a GL renderer, whose
+// projected x and y keep the camera's right and up, culls with glFrontFace(GL_CW).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Result.h"
+#include "engine/math/Bounds.h"
+#include "engine/math/Color.h"
+
+namespace engine {
+
+// The six faces of a voxel, named by the direction they face.
+enum class CubeFace : uint8_t {
+  Top,      // +y
+  Bottom,   // -y
+  Left,     // -x
+  Right,    // +x
+  Forward,  // +z
+  Back,     // -z
+};
+inline constexpr int CUBE_FACE_COUNT = 6;
+[[nodiscard]] glm::vec3 CubeFaceNormal(CubeFace face);
+
+enum class NormalMode {
+  Smooth,  // each vertex gets the average of its triangles' normals, weighted by corner angle
+  Flat,    // each triangle its own normal; shared vertices are split only where normals differ
+};
+
+class Mesh {
+ public:
+  Mesh();
+  explicit Mesh(std::string name);
+  // A copy is a different mesh: it gets its own version.
+  Mesh(const Mesh& other);
+  Mesh& operator=(const Mesh& other);
+  Mesh(Mesh&& other) noexcept;
+  Mesh& operator=(Mesh&& other) noexcept;
+  ~Mesh() = default;
+
+  [[nodiscard]] const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // Normals, uvs and colours are either empty or one per position (see Validate).
+  [[nodiscard]] const std::vector<glm::vec3>& Positions() const { return positions_; }
+  [[nodiscard]] const std::vector<glm::vec3>& Normals() const { return normals_; }
+  [[nodiscard]] const std::vector<glm::vec2>& Uvs() const { return uvs_; }
+  [[nodiscard]] const std::vector<Color>& Colors() const { return colors_; }
+  // Three per triangle.
+  [[nodiscard]] const std::vector<uint32_t>& Indices() const { return indices_; }
+
+  // Setting positions also recomputes the bounds.
+  void SetPositions(std::vector<glm::vec3> positions);
+  void SetNormals(std::vector<glm::vec3> normals);
+  void SetUvs(std::vector<glm::vec2> uvs);
+  void SetColors(std::vector<Color> colors);
+  void SetIndices(std::vector<uint32_t> indices);
+  // Removes all geometry (keeps the name).
+  void Clear();
+  void Reserve(size_t vertexCount, size_t indexCount);
+
+  // Appends the `face` of a cube of edge `size` centred at `center` (4 vertices, 2 triangles,
+  // normal and uv 0..1 included; white if the mesh has colours).
+  void AppendCubeFace(CubeFace face, const glm::vec3& center = glm::vec3(0.0f), float size = 1.0f);
+
+  [[nodiscard]] size_t VertexCount() const { return positions_.size(); }
+  [[nodiscard]] size_t IndexCount() const { return indices_.size(); }
+  [[nodiscard]] size_t TriangleCount() const { return indices_.size() / 3; }
+
+  [[nodiscard]] const Bounds& GetBounds() const { return bounds_; }
+  void RecalculateBounds();
+  // Triangles with an index out of range are skipped.
+  void RecalculateNormals(NormalMode mode = NormalMode::Smooth);
+
+  // Changes on every edit, and differs between meshes (one counter for all), so a renderer or
+  // collider that remembers (mesh, version) knows when to upload or rebuild.
+  [[nodiscard]] uint64_t Version() const { return version_; }
+
+  // Attribute counts match, indices come in threes and stay in range.
+  [[nodiscard]] Result<void> Validate() const;
+
+ private:
+  void Touch();
+
+  std::string name_;
+  std::vector<glm::vec3> positions_;
+  std::vector<glm::vec3> normals_;
+  std::vector<glm::vec2> uvs_;
+  std::vector<Color> colors_;
+  std::vector<uint32_t> indices_;
+  Bounds bounds_;
+  uint64_t version_ = 0;
+};
+
+// A cube of edge 1 centred at the origin: 24 vertices (4 per face), outward normals, uv 0..1 on
+// each face, in CubeFace order. The face seen from outside has u to the right and v up, where
+// "up" is +y on the side faces, +z on top and -z underneath.
+[[nodiscard]] std::shared_ptr<Mesh> MakeCubeMesh();
+// One face of that cube, alone: a unit quad 0.5 from the origin, facing `face`.
+[[nodiscard]] std::shared_ptr<Mesh> MakeCubeFaceMesh(CubeFace face);
+
+}  // namespace engine
