@@ -19,8 +19,8 @@ class DeviceServices : public Service {
 
   // Shows a two-button alert; `onClose` gets true for the first button, false for the second.
   // The null device answers at once with the second button (nothing is shown).
-  virtual void ShowAlert(const std::string& title, const std::string& message,
-                         const std::string& firstButton, const std::string& secondButton,
+  virtual void ShowAlert(const std::string& title, const std::string& /*message*/,
+                         const std::string& /*firstButton*/, const std::string& /*secondButton*/,
                          std::function<void(bool first)> onClose) {
     record.push_back("alert:" + title);
     if (onClose) onClose(alertAnswer);
