@@ -1,6 +1,7 @@
-// The game. Until the window exists this runs the game loop headless for a few seconds and
+// The game: a window by default; --headless runs the game loop without one for a while and
 // reports what happened.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
+#include "platform/DeviceServicesBridge.h"
+#include "platform/sdl/SdlApp.h"
 
 namespace {
 
@@ -26,10 +29,12 @@ const char* StateName(tessera::GameState s) {
 
 void PrintUsage() {
   std::puts(
-      "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--seconds N]\n"
+      "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
       "  --data-dir DIR    where progress and settings are kept (default ~/.local/share/tessera)\n"
       "  --assets-dir DIR  the game's content folder\n"
-      "  --seconds N       how long the headless loop runs (default 3)");
+      "  --headless        run the game loop without a window and report what happened\n"
+      "  --seconds N       how long the headless loop runs (default 3)\n"
+      "  --frames N        close the window after N frames (smoke tests)");
 }
 
 }  // namespace
@@ -38,13 +43,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   engine::paths::ConsumeArguments(args);
   double seconds = 3;
+  bool headless = false;
+  long long frames = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       PrintUsage();
       return 0;
     }
-    if (args[i] == "--seconds" && i + 1 < args.size()) {
-      seconds = std::stod(args[++i]);
+    if (args[i] == "--headless") {
+      headless = true;
+    } else if (args[i] == "--seconds" && i + 1 < args.size()) {
+      seconds = std::atof(args[++i].c_str());
+    } else if (args[i] == "--frames" && i + 1 < args.size()) {
+      frames = std::atoll(args[++i].c_str());
     } else {
       std::fprintf(stderr, "tessera: unknown argument '%s'\n", args[i].c_str());
       PrintUsage();
@@ -53,6 +64,19 @@ int main(int argc, char** argv) {
   }
 
   engine::Engine engine;
+  if (!headless) {
+    platform::sdl::WindowOptions options;
+    options.maxFrames = frames;
+    auto result = platform::sdl::RunWindowed(engine, options, [](engine::Engine& e) {
+      platform::InstallDeviceServicesBridge(e);
+      tessera::BuildGameScene(e);
+    });
+    if (!result) {
+      std::fprintf(stderr, "tessera: %s\n", result.ErrorMessage().c_str());
+      return 1;
+    }
+    return 0;
+  }
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));

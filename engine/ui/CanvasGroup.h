@@ -8,9 +8,9 @@ namespace engine::ui {
 
 class CanvasGroup : public Component {
  public:
-  float alpha = 1.0f;            // multiplies the alpha of everything below
-  bool interactable = true;      // false: buttons below ignore taps and show the disabled tint
-  bool blocksRaycasts = true;    // false: nothing below is hit (taps pass through)
+  float alpha = 1.0f;          // multiplies the alpha of everything below
+  bool interactable = true;    // false: buttons below ignore taps and show the disabled tint
+  bool blocksRaycasts = true;  // false: nothing below is hit (taps pass through)
   bool ignoreParentGroups = false;
 
  protected:

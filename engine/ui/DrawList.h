@@ -46,7 +46,7 @@ struct UiDrawItem {
   bool clipped = false;  // when true, draw only inside clipRect (a scissor rectangle)
   Rect clipRect;         // screen pixels
   uint32_t firstVertex = 0;
-  uint32_t vertexCount = 0;  // a multiple of 4
+  uint32_t vertexCount = 0;             // a multiple of 4
   const SceneObject* source = nullptr;  // the UI object this came from (tools, tests)
 };
 

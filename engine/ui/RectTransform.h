@@ -1,6 +1,7 @@
-// RectTransform: the rectangle of a UI object inside its parent's rectangle (anchors, pivot, size,
-// offsets). The UI system writes the resulting pivot position into the object's Transform, so that
-// rotation and scale of the Transform apply around the pivot. Does not draw or take input.
+// RectTransform: a UI object's rectangle in its parent's (anchors, pivot, size, offsets); the UI
+// system puts the pivot into the object's Transform. Does not draw or take input.
+//
+// Rotation and scale of the Transform turn the rectangle around its pivot.
 #pragma once
 
 #include <array>
@@ -49,14 +50,14 @@ class RectTransform : public Component {
   // This rectangle in its own space (origin at the pivot), computed from the parents' now.
   [[nodiscard]] Rect LocalRect() const;
   [[nodiscard]] glm::vec2 Size() const { return LocalRect().Size(); }
-  // Corners in screen pixels (y up): lower left, lower right, upper right, upper left. Uses the
-  // Transforms as the UI system last placed them.
+  // Corners in screen pixels (y up): lower left, lower right, upper right, upper left, computed
+  // from the layout now (the Transforms themselves are updated when the UI system walks).
   [[nodiscard]] std::array<glm::vec2, 4> ScreenCorners() const;
   // The axis-aligned bounds of the screen corners.
   [[nodiscard]] Rect ScreenRect() const;
 
-  // Layout of a child of a rectangle `parent` (in the parent's own space): the child's own rectangle
-  // (origin at its pivot) and where its pivot lies in the parent's space.
+  // Layout of a child of a rectangle `parent` (in the parent's own space): the child's own
+  // rectangle (origin at its pivot) and where its pivot lies in the parent's space.
   struct Placement {
     Rect local;
     glm::vec2 pivotInParent{0.0f};

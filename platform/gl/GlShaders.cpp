@@ -1,0 +1,231 @@
+#include "platform/gl/GlShaders.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::gl {
+namespace {
+
+// World-space position and "_Color" per instance (or per draw through constant attributes when
+// instancing is off), vertex colour per vertex.
+constexpr const char* MESH_VS = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aWorld0;
+layout(location = 4) in vec4 aWorld1;
+layout(location = 5) in vec4 aWorld2;
+layout(location = 6) in vec4 aWorld3;
+layout(location = 7) in vec4 aTint;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vUv = aUv;
+  vColor = aColor * aTint;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+// Flat lighting: the face normal comes from the screen-space derivatives of the world position,
+// so every triangle is lit as one flat face whatever the mesh's normals or the object's scale.
+// In an orthographic view the position is affine across a triangle, which makes it exact.
+constexpr const char* MESH_FS = R"(
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColor;
+uniform int uKind;            // 0 lit, 1 unlit, 2 numbered
+uniform int uHasTexture;
+uniform sampler2D uTexture;
+uniform vec3 uToLight;        // world space, toward the light
+uniform vec3 uForward;        // camera forward, world space
+uniform vec4 uLight;          // lit ambient, lit diffuse, numbered ambient, numbered diffuse
+out vec4 fragColor;
+void main() {
+  vec4 base = vColor;
+  vec4 texel = uHasTexture != 0 ? texture(uTexture, vUv) : vec4(1.0);
+  if (uKind == 2) {
+    // The digit picture is laid over a white face, then tinted.
+    base.rgb *= mix(vec3(1.0), texel.rgb, texel.a);
+  } else {
+    base *= texel;
+  }
+  if (uKind != 1) {
+    vec3 c = cross(dFdx(vWorld), dFdy(vWorld));
+    float len = length(c);
+    vec3 n = len > 1e-20 ? c / len : -uForward;
+    if (dot(n, uForward) > 0.0) n = -n;
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec2 terms = uKind == 2 ? uLight.zw : uLight.xy;
+    base.rgb *= terms.x + terms.y * diffuse;
+  }
+  fragColor = vec4(base.rgb, 1.0);
+}
+)";
+
+constexpr const char* PARTICLE_VS = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+// Without a material texture a particle is a soft round dot.
+constexpr const char* PARTICLE_FS = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform int uHasTexture;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor;
+  if (uHasTexture != 0) {
+    c *= texture(uTexture, vUv);
+  } else {
+    float r = length(vUv * 2.0 - 1.0);
+    c.a *= clamp((1.0 - r) * 4.0, 0.0, 1.0);
+  }
+  if (c.a <= 0.0) discard;
+  fragColor = c;
+}
+)";
+
+constexpr const char* UI_VS = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec2 aSize;
+layout(location = 4) in vec4 aColor;
+layout(location = 5) in vec4 aParams;
+uniform vec2 uScreenSize;
+out vec2 vUv;
+out vec2 vLocal;
+out vec2 vSize;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+  vUv = aUv;
+  vLocal = aLocal;
+  vSize = aSize;
+  vColor = aColor;
+  vParams = aParams;
+  gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// params: corner radius (pixels), fill amount, fill mode (0 none, 1 radial clockwise,
+// 2 radial counter-clockwise), unused.
+constexpr const char* UI_FS = R"(
+in vec2 vUv;
+in vec2 vLocal;
+in vec2 vSize;
+in vec4 vColor;
+in vec4 vParams;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+const float TAU = 6.28318530718;
+void main() {
+  vec4 c = vColor * texture(uTexture, vUv);
+  vec2 halfSize = vSize * 0.5;
+  vec2 p = vLocal - halfSize;
+  float radius = min(vParams.x, min(halfSize.x, halfSize.y));
+  if (radius > 0.0) {
+    vec2 q = abs(p) - halfSize + radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  if (vParams.z > 0.5) {
+    float angle = atan(vParams.z > 1.5 ? -p.x : p.x, p.y);
+    if (angle < 0.0) angle += TAU;
+    if (angle > vParams.y * TAU) discard;
+  }
+  if (c.a <= 0.0) discard;
+  fragColor = c;
+}
+)";
+
+const char* Body(ShaderProgram program, bool fragment) {
+  switch (program) {
+    case ShaderProgram::Mesh: return fragment ? MESH_FS : MESH_VS;
+    case ShaderProgram::Particle: return fragment ? PARTICLE_FS : PARTICLE_VS;
+    case ShaderProgram::Ui: return fragment ? UI_FS : UI_VS;
+  }
+  return "";
+}
+
+const char* Name(ShaderProgram program) {
+  switch (program) {
+    case ShaderProgram::Mesh: return "mesh";
+    case ShaderProgram::Particle: return "particle";
+    case ShaderProgram::Ui: return "ui";
+  }
+  return "?";
+}
+
+engine::Result<GLuint> Compile(ShaderProgram program, bool fragment, bool es) {
+  const std::string source = ShaderSource(program, fragment, es);
+  GLuint shader = glCreateShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<size_t>(length > 0 ? length : 1), '\0');
+  glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  glDeleteShader(shader);
+  return engine::MakeError(std::string("GL renderer: the ") + Name(program) +
+                           (fragment ? " fragment" : " vertex") + " shader does not compile: " +
+                           log.data());
+}
+
+}  // namespace
+
+std::string ShaderSource(ShaderProgram program, bool fragment, bool es) {
+  std::string source = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                          : "#version 330 core\n";
+  source += Body(program, fragment);
+  return source;
+}
+
+engine::Result<unsigned> BuildProgram(ShaderProgram program, bool es) {
+  auto vs = Compile(program, false, es);
+  if (!vs) return engine::Error{vs.ErrorMessage()};
+  auto fs = Compile(program, true, es);
+  if (!fs) {
+    glDeleteShader(*vs);
+    return engine::Error{fs.ErrorMessage()};
+  }
+  GLuint id = glCreateProgram();
+  glAttachShader(id, *vs);
+  glAttachShader(id, *fs);
+  glLinkProgram(id);
+  glDeleteShader(*vs);
+  glDeleteShader(*fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) return static_cast<unsigned>(id);
+  GLint length = 0;
+  glGetProgramiv(id, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<size_t>(length > 0 ? length : 1), '\0');
+  glGetProgramInfoLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  glDeleteProgram(id);
+  return engine::MakeError(std::string("GL renderer: the ") + Name(program) +
+                           " program does not link: " + log.data());
+}
+
+}  // namespace platform::gl

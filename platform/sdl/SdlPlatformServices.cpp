@@ -1,0 +1,84 @@
+#include "platform/sdl/SdlPlatformServices.h"
+
+#include "engine/core/Log.h"
+
+namespace platform::sdl {
+
+SdlPlatformServices::SdlPlatformServices(engine::Engine& engine, SDL_Window* window)
+    : engine_(engine), window_(window) {
+  if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return;
+  hapticInit_ = true;
+  for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
+    SDL_Haptic* h = SDL_HapticOpen(i);
+    if (!h) continue;
+    if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0)
+      haptic_ = h;
+    else
+      SDL_HapticClose(h);
+  }
+}
+
+SdlPlatformServices::~SdlPlatformServices() {
+  if (haptic_) SDL_HapticClose(haptic_);
+  if (hapticInit_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+}
+
+void SdlPlatformServices::ShowAlert(const AlertRequest& request,
+                                    std::function<void(AlertButton)> onClosed) {
+  // Return picks the first button, Escape the second, as on a phone's dialog.
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, request.firstButton.c_str()},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, request.secondButton.c_str()},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.window = window_;
+  box.title = request.title.c_str();
+  box.message = request.message.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int pressed = -1;
+  AlertButton answer = AlertButton::Second;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0)
+    engine::LogWarning("Alert '", request.title, "' cannot be shown (", SDL_GetError(), ")");
+  else if (pressed == 0)
+    answer = AlertButton::First;
+  if (onClosed) onClosed(answer);
+}
+
+void SdlPlatformServices::Quit() { engine_.Quit(); }
+
+bool SdlPlatformServices::OpenUrl(const std::string& url) {
+  // Only web pages: the launcher would take other text for a file to open or for its options.
+  if (!IsWebUrl(url)) {
+    engine::LogWarning("OpenUrl: refusing '", url, "': not an http(s) address");
+    return false;
+  }
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    engine::LogWarning("OpenUrl: cannot open '", url, "' (", SDL_GetError(), ")");
+    return false;
+  }
+  return true;
+}
+
+bool SdlPlatformServices::SetClipboardText(const std::string& text) {
+  if (SDL_SetClipboardText(text.c_str()) != 0) {
+    engine::LogWarning("Clipboard: cannot set the text (", SDL_GetError(), ")");
+    return false;
+  }
+  return true;
+}
+
+std::string SdlPlatformServices::GetClipboardText() {
+  char* text = SDL_GetClipboardText();
+  std::string result = text ? text : "";
+  SDL_free(text);
+  return result;
+}
+
+void SdlPlatformServices::Vibrate(int milliseconds) {
+  if (!haptic_ || milliseconds <= 0) return;
+  SDL_HapticRumblePlay(haptic_, 0.75f, static_cast<Uint32>(milliseconds));
+}
+
+}  // namespace platform::sdl
