@@ -1,0 +1,761 @@
+#include "game/camera/CameraMovement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/input/Input.h"
+#include "engine/math/Euler.h"
+#include "engine/math/Vector.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/core/GameManager.h"
+#include "game/model/CubeController.h"
+#include "game/painting/PlayerController.h"
+#include "game/tutorial/TutorialManager.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr glm::vec3 UP{0, 1, 0};
+constexpr glm::vec3 DOWN{0, -1, 0};
+constexpr glm::vec3 LEFT{-1, 0, 0};
+constexpr glm::vec3 RIGHT{1, 0, 0};
+constexpr glm::vec3 FORWARD{0, 0, 1};
+constexpr glm::vec3 BACK{0, 0, -1};
+
+// Components this small count as zero when a hit normal is read as an axis direction.
+constexpr float AXIS_EPSILON = 1e-5f;
+
+bool IsZero(const glm::vec3& v) { return engine::ApproxEqual(v, glm::vec3(0.0f)); }
+
+bool IsBoundary(const engine::SceneObject* object) {
+  return object->Name() == CameraMovement::PLANE_NAME || object->CompareTag(CameraMovement::FACE_TAG);
+}
+
+// The point of the first hit named "Plane", in the order given.
+std::optional<glm::vec3> FirstPlane(const std::vector<engine::RaycastHit>& hits) {
+  for (const auto& hit : hits)
+    if (hit.object && hit.object->Name() == CameraMovement::PLANE_NAME) return hit.point;
+  return std::nullopt;
+}
+
+// Half the height of a cube in world units: its mesh's half height times its world scale.
+float CubeHalfHeight(engine::SceneObject* cube) {
+  float half = 0.5f;  // the cube template's body is a unit cube
+  if (auto* filter = cube->GetComponent<engine::MeshFilter>(); filter && filter->SharedMesh())
+    half = filter->SharedMesh()->GetBounds().extents.y;
+  return half * cube->GetTransform().LossyScale().y;
+}
+
+}  // namespace
+
+// --- Lifecycle ---------------------------------------------------------------------------------
+
+void CameraMovement::Awake() {
+  Instance = this;
+  camera_ = GetComponent<engine::Camera>();
+}
+
+void CameraMovement::OnEnable() {
+  // The thumbnail capture switches this object off and on around each picture: the connection
+  // is replaced, never doubled.
+  rebuildModel_ = PlayerController::RebuildModel.Connect([this] { AutoRotate(); });
+}
+
+void CameraMovement::OnDisable() { rebuildModel_.Disconnect(); }
+
+void CameraMovement::Start() {
+  if (GameManager* gm = GameManager::Instance)
+    mouseHoldTime = gm->mouseHoldTime;
+  else
+    engine::LogWarning("CameraMovement: no GameManager at start; the hold time stays ", mouseHoldTime);
+}
+
+void CameraMovement::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+engine::Camera* CameraMovement::GetCamera() const {
+  if (engine::Camera* c = camera_.Get()) return c;
+  return GetComponent<engine::Camera>();
+}
+
+engine::Transform* CameraMovement::Rig() const {
+  engine::SceneObject* rig = target.Get();
+  return rig ? &rig->GetTransform() : nullptr;
+}
+
+engine::Transform* CameraMovement::Pivot() const {
+  engine::SceneObject* pivot = originalTarget.Get();
+  return pivot ? &pivot->GetTransform() : nullptr;
+}
+
+TutorialStep CameraMovement::CurrentStep() {
+  return tutorialStepSource ? tutorialStepSource() : TutorialManager::Step();
+}
+
+engine::Input& CameraMovement::GetInput() const { return GetEngine().Get<engine::Input>(); }
+
+float CameraMovement::FrameTime() const { return GetEngine().time.deltaTime; }
+
+// --- Orbit ---------------------------------------------------------------------------------------
+
+void CameraMovement::PlaceRig(engine::Transform* destination) {
+  engine::Transform* rig = Rig();
+  if (!rig) return;
+  const glm::quat r = engine::QuatFromEuler(glm::vec3(static_cast<float>(y), static_cast<float>(x), 0.0f));
+  const glm::vec3 pivot = destination ? destination->Position() : glm::vec3(0.0f);
+  rig->SetRotation(r);
+  rig->SetPosition(r * originalPosCam + pivot);
+}
+
+void CameraMovement::Initial() {
+  if (GameManager* gm = GameManager::Instance) {
+    xSpeed = gm->rotateXSpeed;
+    ySpeed = gm->rotateYSpeed;
+    minZoom = gm->minZoom;
+    maxZoom = gm->maxZoom;
+    speedZoom = gm->zoomSpeed;
+  } else {
+    engine::LogWarning("CameraMovement: no GameManager; the camera keeps its own speeds and zoom range");
+  }
+  FirstSetMovement();
+}
+
+void CameraMovement::FirstSetMovement() {
+  originalTarget = PlayerController::currentModel;
+  engine::SceneObject* self = Owner();
+  engine::SceneObject* rig = tempObject.Get();
+  if (!rig) {
+    rig = GetScene().CreateObject(RIG_NAME);
+    tempObject = rig;
+  } else {
+    self->SetParent(nullptr, true);
+  }
+  rig->GetTransform().SetPosition(glm::vec3(0.0f));
+  rig->GetTransform().SetRotation(glm::quat(1, 0, 0, 0));
+  target = rig;
+
+  engine::Transform* pivot = Pivot();
+  distance = glm::distance(originalPosCam, pivot ? pivot->Position() : glm::vec3(0.0f));
+
+  x = originalRotateCam.y;
+  y = originalRotateCam.x;
+  PlaceRig(pivot);
+
+  self->SetParent(rig, false);
+  self->GetTransform().SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+  if (engine::Camera* camera = GetCamera(); camera && GameManager::Instance)
+    camera->SetOrthographicSize(GameManager::Instance->orignalOrthographicSize);
+}
+
+void CameraMovement::ResetTransform() {
+  // The numbers are hidden here, so the latches must say so too: otherwise a later zoom into
+  // reading distance would find hasZoomIn still set and never show them again.
+  ZoomOutCamera();
+  x = originalRotateCam.y;
+  y = originalRotateCam.x;
+  PlaceRig(Pivot());
+  if (engine::Camera* camera = GetCamera(); camera && GameManager::Instance)
+    camera->SetOrthographicSize(GameManager::Instance->orignalOrthographicSize);
+  GetTransform().SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+}
+
+void CameraMovement::Rotate(engine::Transform* objectRotate, engine::Transform* destination,
+                            float xRotate, float yRotate) {
+  if (!objectRotate) return;
+  const glm::vec3 pivotUp = destination ? destination->Up() : UP;
+  xsign = glm::dot(objectRotate->Up(), pivotUp) < 0 ? -1.0f : 1.0f;
+  x += static_cast<double>(xsign) * xRotate;
+  y = std::clamp(y + static_cast<double>(yRotate), -90.0, 90.0);
+  PlaceRig(destination);
+}
+
+void CameraMovement::Rotate(engine::Transform* objectRotate, engine::Transform* destination) {
+  const TutorialStep step = CurrentStep();
+  if (step != TutorialStep::Done && step != TutorialStep::Rotate) return;
+  if (!objectRotate) return;
+  const glm::vec3 pivotUp = destination ? destination->Up() : UP;
+  xsign = glm::dot(objectRotate->Up(), pivotUp) < 0 ? -1.0f : 1.0f;
+  const engine::Input& input = GetInput();
+  const glm::vec2 pointer = input.MousePosition();
+  if (input.GetMouseButton(engine::MOUSE_BUTTON_LEFT)) {
+    const double dt = FrameTime();
+    x += static_cast<double>(xsign) * (pointer.x - previousPos.x) * xSpeed * dt;
+    y -= static_cast<double>(pointer.y - previousPos.y) * ySpeed * dt;
+    previousPos = pointer;
+    y = std::clamp(y, -90.0, 90.0);
+    PlaceRig(destination);
+    isRotating = true;
+  }
+  previousPos = pointer;
+}
+
+void CameraMovement::ZoomCamera(float increment) {
+  const TutorialStep step = CurrentStep();
+  if (step != TutorialStep::Done && step != TutorialStep::Zoom) return;
+  if (!tempObject) return;
+  engine::Camera* camera = GetCamera();
+  if (!camera) return;
+  camera->SetOrthographicSize(
+      engine::Clamp(camera->OrthographicSize() - speedZoom * increment, minZoom, maxZoom));
+  isZooming = true;
+}
+
+void CameraMovement::ZoomInCamera() {
+  if (ZoomIn.HasListeners()) ZoomIn.Raise();
+  hasZoomIn = true;
+  hasZoomOut = false;
+}
+
+void CameraMovement::ZoomOutCamera() {
+  if (ZoomOut.HasListeners()) ZoomOut.Raise();
+  hasZoomIn = false;
+  hasZoomOut = true;
+}
+
+void CameraMovement::ScreenShotZoomOut() { ZoomOutCamera(); }
+
+void CameraMovement::CheckCameraZoomSize() {
+  engine::Camera* camera = GetCamera();
+  GameManager* gm = GameManager::Instance;
+  if (!camera || !gm) return;
+  if (!hasZoomIn && camera->OrthographicSize() <= gm->sizeShowNumberFace) ZoomInCamera();
+  if (!hasZoomOut && camera->OrthographicSize() > gm->sizeShowNumberFace) ZoomOutCamera();
+}
+
+void CameraMovement::StoreRotateSetting() {
+  engine::Transform* rig = Rig();
+  if (!rig) return;
+  const glm::vec3 e = engine::EulerFromQuat(rig->LocalRotation());
+  // Angles come back in [0, 360): a view from below (negative pitch) would read 270 or more, and
+  // the next clamp to [-90, 90] would throw the camera over to the top.
+  double pitch = e.x;
+  if (pitch >= 270.0) pitch -= 360.0;
+  y = pitch;
+  if (e.y == 0.0f) {
+    // Looking straight up or down the turn is reported as roll. Seen from above, roll and yaw
+    // turn opposite ways (Rx(90)·Rz(a) = Ry(-a)·Rx(90)); seen from below they agree.
+    x = pitch > 0 ? engine::NormalizeAngle360(-e.z) : e.z;
+  } else {
+    x = e.y;
+  }
+}
+
+void CameraMovement::AutoRotate() {
+  hasZoomIn = false;
+  hasZoomOut = true;
+  if (GameManager* gm = GameManager::Instance) {
+    autoRotateHeighAngle = gm->autoRotateHeightAngle;
+    autoRotateSpeed = gm->autoRotateSpeed;
+    // Immediately replaced by the start size below; kept so that the rebuild view can be
+    // switched to it by dropping the reset of the size alone.
+    if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(gm->autoRotateView);
+  }
+  ResetTransform();
+  StoreRotateSetting();
+  Rotate(Rig(), Pivot(), 0, autoRotateHeighAngle);
+  autoRotate = true;
+}
+
+// --- Gestures ------------------------------------------------------------------------------------
+
+void CameraMovement::Update() {
+  if (!PlayerController::isPlay) return;
+  CheckCameraZoomSize();
+  engine::Input& input = GetInput();
+  if (input.TouchCount() > 2) return;
+
+  if (autoRotate) {
+    Rotate(Rig(), Pivot(), autoRotateSpeed * FrameTime(), 0);
+    if (input.GetMouseButtonDown(engine::MOUSE_BUTTON_LEFT)) autoRotate = false;
+    return;
+  }
+
+  HandleDoubleTap();
+
+  const bool touchStarts =
+      input.GetMouseButtonDown(engine::MOUSE_BUTTON_LEFT) ||
+      (input.TouchCount() == 1 && input.GetTouch(0).phase == engine::TouchPhase::Began);
+  if (touchStarts && !PlayerController::activeBlock && !isPointerOverUIObject()) {
+    checkTouchPhase = true;
+    touchBegin = input.MousePosition();
+    CheckTouchObject();
+    previousPos = input.MousePosition();
+  }
+
+  if ((input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) || input.TouchCount() >= 1) &&
+      PlayerController::isPlay && checkTouchPhase && !PlayerController::activeBlock) {
+    GetTouch();
+  } else if (CheckResetTouch()) {
+    ResetTouch();
+  }
+
+  // The desktop platform reports the right button as the middle one too.
+  if (input.GetMouseButton(engine::MOUSE_BUTTON_MIDDLE)) PanCameraWithMouse();
+}
+
+bool CameraMovement::isPointerOverUIObject() {
+  // The UI system installs its hit test on the input state; without any UI nothing is hit.
+  const engine::Input& input = GetInput();
+  return input.IsPointerOverUi(input.MousePosition());
+}
+
+bool CameraMovement::IsPaintableCube(const engine::RaycastHit& hit) const {
+  if (!hit.object) return false;
+  const auto* cube = hit.object->GetComponent<CubeController>();
+  if (!cube || cube->hasColored) return false;
+  // Unpainted cubes are drawn through their group's merged mesh, so their own renderer is off.
+  const auto* renderer = hit.object->GetComponent<engine::MeshRenderer>();
+  if (!renderer || renderer->Enabled()) return false;
+  const PlayerController* player = PlayerController::Current();
+  return player && cube->colorIndex == player->currentColorIndex;
+}
+
+void CameraMovement::CheckTouchObject() {
+  // A hold timer left from an earlier touch must not decide for this one.
+  if (waitTouch_.Running()) StopCoroutine(waitTouch_);
+  engine::Camera* camera = GetCamera();
+  engine::RaycastHit hit;
+  if (camera &&
+      GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(GetInput().MousePosition()),
+                                                 hit, CHECK_TOUCH_DISTANCE) &&
+      IsPaintableCube(hit)) {
+    waitTouch_ = StartCoroutine(WaitTouch());
+    return;
+  }
+  canTouch = true;
+  PlayerController::canMove = true;
+}
+
+engine::Task CameraMovement::WaitTouch() {
+  co_await engine::WaitForSeconds{mouseHoldTime};
+  const engine::Input& input = GetInput();
+  if (!input.GetMouseButton(engine::MOUSE_BUTTON_LEFT)) co_return;
+  const PlayerController* player = PlayerController::Current();
+  if (glm::distance(input.MousePosition(), touchBegin) > HOLD_SLOP_PIXELS || (player && player->hasRebuild)) {
+    canTouch = true;
+    PlayerController::canMove = true;
+  } else {
+    canTouch = false;
+    PlayerController::canMove = false;
+    GetEngine().Get<engine::DeviceServices>().Vibrate();
+  }
+}
+
+void CameraMovement::GetTouch() {
+  const engine::Input& input = GetInput();
+  engine::Camera* camera = GetCamera();
+  if (input.TouchCount() == 2 && firstDoubleTouch && camera) {
+    const engine::Touch t0 = input.GetTouch(0);
+    const engine::Touch t1 = input.GetTouch(1);
+    firstFingerID = t0.fingerId;
+    previousFirstTouch = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(t0.position, TOUCH_DEPTH)));
+    previousSecondTouch = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(t1.position, TOUCH_DEPTH)));
+    firstDoubleTouch = false;
+    currentFingerId = t1.fingerId;
+    dragCameraFirstTouch = camera->ScreenToWorldPoint(glm::vec3(t1.position, TOUCH_DEPTH));
+    originalDistance = glm::distance(previousFirstTouch, previousSecondTouch);
+  }
+  if (canTouch) HandleTouch();
+}
+
+void CameraMovement::HandleTouch() {
+  const engine::Input& input = GetInput();
+  const TutorialStep step = CurrentStep();
+
+  if (input.TouchCount() == 2) {
+    if (step == TutorialStep::Rotate) return;
+    engine::Camera* camera = GetCamera();
+    if (!camera) return;
+    isDoubleTouch = true;
+    const engine::Touch t0 = input.GetTouch(0);
+    const engine::Touch t1 = input.GetTouch(1);
+    const glm::vec2 q0 = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(t0.position, TOUCH_DEPTH)));
+    const glm::vec2 q1 = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(t1.position, TOUCH_DEPTH)));
+    float d0 = 0;
+    float d1 = 0;
+    if (t0.fingerId == firstFingerID) {
+      d0 = glm::distance(q0, previousFirstTouch);
+      d1 = glm::distance(q1, previousSecondTouch);
+      previousFirstTouch = q0;
+      previousSecondTouch = q1;
+    } else {
+      // The input lists the fingers the other way round now.
+      d0 = glm::distance(q0, previousSecondTouch);
+      d1 = glm::distance(q1, previousFirstTouch);
+      previousFirstTouch = q1;
+      previousSecondTouch = q0;
+    }
+    if (canCheckZoom && step != TutorialStep::MoveCam) {
+      isZoom = CheckZoom();
+      if (isZoom) canCheckZoom = false;
+    }
+    const float t = deltaTouchDistance;
+    const bool moved0 = d0 > t;
+    const bool moved1 = d1 > t;
+    if (moved0 && moved1) {
+      HandleMultiTouch(0, 1);
+    } else if (moved0 != moved1) {
+      if (step != TutorialStep::MoveCam) isZoom = true;
+      HandleMultiTouch(0, 1);
+    } else if (isZoom) {
+      HandleMultiTouch(0, 1);
+    }
+    originalDistance = glm::distance(q0, q1);
+    return;
+  }
+
+  if (!input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) || input.TouchCount() > 1 || isDoubleTouch) return;
+  if (glm::distance(input.MousePosition(), previousPos) > 1.0f) {
+    firstDoubleTouch = true;
+    canCheckZoom = true;
+    if (input.TouchCount() >= 1 && glm::length(input.GetTouch(0).deltaPosition) > ROTATE_MIN_STEP_PIXELS)
+      Rotate(Rig(), Pivot());
+  }
+}
+
+bool CameraMovement::CheckZoom() {
+  const engine::Input& input = GetInput();
+  engine::Camera* camera = GetCamera();
+  if (!camera) return false;
+  const glm::vec2 q0 = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(input.GetTouch(0).position, TOUCH_DEPTH)));
+  const glm::vec2 q1 = glm::vec2(camera->ScreenToViewportPoint(glm::vec3(input.GetTouch(1).position, TOUCH_DEPTH)));
+  const float s = glm::distance(q0, q1);
+  currentDifferent = std::fabs(s - originalDistance);
+  if (currentDifferent > deltaMultiTouchDistance) return true;
+  originalDistance = s;
+  return false;
+}
+
+void CameraMovement::HandleMultiTouch(int touchZero, int touchOne) {
+  if (!isZoom) {
+    PanCamera();
+    return;
+  }
+  const engine::Input& input = GetInput();
+  const engine::Touch a = input.GetTouch(touchZero);
+  const engine::Touch b = input.GetTouch(touchOne);
+  const glm::vec2 previousA = a.position - a.deltaPosition;
+  const glm::vec2 previousB = b.position - b.deltaPosition;
+  ZoomCamera((glm::length(a.position - b.position) - glm::length(previousA - previousB)) * 0.01f);
+}
+
+void CameraMovement::PanCamera() {
+  const TutorialStep step = CurrentStep();
+  if (step != TutorialStep::Done && step != TutorialStep::MoveCam) return;
+  engine::Camera* camera = GetCamera();
+  if (!camera) return;
+  // The pan follows the finger that came down second. Without it this frame there is nothing to
+  // follow: the screen corner at depth 0 would fling the camera across and through the model.
+  const engine::Touch* followed = GetInput().FindTouch(currentFingerId);
+  if (!followed) return;
+  const glm::vec3 w = camera->ScreenToWorldPoint(glm::vec3(followed->position, TOUCH_DEPTH));
+  engine::Transform& self = GetTransform();
+  self.SetPosition(self.Position() + (dragCameraFirstTouch - w));
+  isPaning = true;
+}
+
+void CameraMovement::PanCameraWithMouse() {
+  const TutorialStep step = CurrentStep();
+  if (step != TutorialStep::Done && step != TutorialStep::MoveCam) return;
+  const engine::Input& input = GetInput();
+  const float dt = FrameTime();
+  GetTransform().Translate(
+      glm::vec3(input.GetAxis("Mouse X") * dt * -10.0f, input.GetAxis("Mouse Y") * dt * -10.0f, 0.0f),
+      engine::Space::Self);
+  isPaning = true;
+}
+
+void CameraMovement::HandleDoubleTap() {
+  if (CurrentStep() != TutorialStep::Done) return;
+  const double now = GetEngine().time.time;
+  if (now > NewTime) tapCount = 0;
+  const engine::Input& input = GetInput();
+  if (input.TouchCount() > 1) return;
+  const bool released = input.GetMouseButtonUp(engine::MOUSE_BUTTON_LEFT) ||
+                        (input.TouchCount() >= 1 && input.GetTouch(0).phase == engine::TouchPhase::Ended);
+  // The UI hit test walks the whole UI, so it is asked only for a release.
+  if (!released || isPointerOverUIObject()) return;
+  ++tapCount;
+  CheckDoubleTap();
+}
+
+void CameraMovement::CheckDoubleTap() {
+  const double now = GetEngine().time.time;
+  if (tapCount == 1) {
+    NewTime = static_cast<float>(now) + MaxDubbleTapTime;
+    return;
+  }
+  if (tapCount != 2 || now > NewTime) return;
+  engine::Camera* camera = GetCamera();
+  GameManager* gm = GameManager::Instance;
+  if (camera && gm) {
+    if (!hasZoomIn) {
+      camera->SetOrthographicSize(gm->sizeShowNumberFace - 0.5f);
+      ZoomInCamera();
+    } else if (!hasZoomOut) {
+      camera->SetOrthographicSize(gm->orignalOrthographicSize);
+      ZoomOutCamera();
+    }
+  }
+  tapCount = 0;
+}
+
+bool CameraMovement::CheckResetTouch() {
+  const int touches = GetInput().TouchCount();
+  return (isRotating && touches == 0) || (isPaning && touches < 2) || (isZooming && touches < 2);
+}
+
+void CameraMovement::ResetTouch() {
+  firstDoubleTouch = true;
+  canCheckZoom = true;
+  checkTouchPhase = false;
+  isZoom = false;
+  isDoubleTouch = false;
+  canTouch = true;
+  const TutorialStep step = CurrentStep();
+  if (isZooming) {
+    if (step == TutorialStep::Zoom) CompleteZoomTutorial.Raise();
+    isZooming = false;
+  }
+  if (isRotating) {
+    if (step == TutorialStep::Rotate) CompleteRotateTutorial.Raise();
+    isRotating = false;
+  }
+  if (isPaning) {
+    if (step == TutorialStep::MoveCam) CompleteMoveCamTutorial.Raise();
+    isPaning = false;
+  }
+}
+
+// --- Facing --------------------------------------------------------------------------------------
+
+void CameraMovement::SetPlaneActive(bool active) {
+  if (engine::SceneObject* plane = Owner()->GetChild(0)) plane->SetActive(active);
+}
+
+void CameraMovement::SetFacingsActive(bool active) {
+  if (engine::SceneObject* f = facings.Get()) f->SetActive(active);
+}
+
+void CameraMovement::CenterCameraOn(const glm::vec3& point) {
+  engine::Transform& self = GetTransform();
+  engine::SceneObject* parent = Owner()->Parent();
+  const glm::vec3 local = parent ? parent->GetTransform().InverseTransformPoint(point) : point;
+  self.SetLocalPosition(glm::vec3(local.x, local.y, self.LocalPosition().z));
+}
+
+void CameraMovement::LookAlong(const glm::vec3& direction) {
+  const glm::vec3 d = glm::normalize(direction);
+  // The camera looks along -d: forward = (cos p sin yaw, -sin p, cos p cos yaw).
+  y = glm::degrees(std::asin(std::clamp(static_cast<double>(d.y), -1.0, 1.0)));
+  x = glm::degrees(std::atan2(static_cast<double>(-d.x), static_cast<double>(-d.z)));
+  xsign = 1;
+  PlaceRig(Pivot());
+}
+
+void CameraMovement::SetCameraToFacing(int32_t yaw, int32_t pitch) {
+  xsign = 1;
+  x = yaw;
+  y = pitch;
+  PlaceRig(Pivot());
+  GetTransform().SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+}
+
+void CameraMovement::RotateFollowVisibleFace(glm::vec3 face) {
+  struct Facing {
+    glm::vec3 face;
+    int32_t yaw;
+    int32_t pitch;
+  };
+  static constexpr std::array<Facing, 6> FACINGS = {{
+      {UP, 0, 90},
+      {DOWN, 0, -90},
+      {FORWARD, -180, 0},
+      {BACK, 0, 0},
+      {RIGHT, -90, 0},
+      {LEFT, 90, 0},
+  }};
+  for (const Facing& f : FACINGS) {
+    if (engine::ApproxEqual(face, f.face)) {
+      SetCameraToFacing(f.yaw, f.pitch);
+      return;
+    }
+  }
+}
+
+void CameraMovement::RotateToVisiblePosition(float angle, glm::vec3 rotateDirection) {
+  if (rotateDirection.x != 0) Rotate(Rig(), Pivot(), angle, 0);
+  if (rotateDirection.y != 0) Rotate(Rig(), Pivot(), 0, angle);
+  if (rotateDirection.z != 0) Rotate(Rig(), Pivot(), angle, 0);
+}
+
+bool CameraMovement::ScanDefaultFacing(glm::vec3 position) {
+  engine::Physics& physics = GetEngine().Get<engine::Physics>();
+  static constexpr std::array<glm::vec3, 6> ORDER = {UP, DOWN, LEFT, RIGHT, FORWARD, BACK};
+  const glm::vec3* free = nullptr;
+  engine::RaycastHit hit;
+  for (const glm::vec3& d : ORDER) {
+    if (!physics.Raycast(engine::Ray(position, d), hit)) {
+      free = &d;
+      break;
+    }
+  }
+  if (!free) return false;
+
+  SetPlaneActive(true);
+  RotateFollowVisibleFace(*free);
+  if (const std::optional<glm::vec3> plane = FirstPlane(physics.RaycastAll(engine::Ray(position, *free))))
+    CenterCameraOn(*plane);
+  SetFacingsActive(false);
+  SetPlaneActive(false);
+
+  if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(viewAfterFindCube);
+  CheckCameraZoomSize();
+  return true;
+}
+
+float CameraMovement::FindAngle(glm::vec3 visibleFace, glm::vec3 cubePosition, glm::vec3& rotateDirection,
+                                glm::vec3& hitFace, glm::vec3& direction) {
+  rotateDirection = glm::vec3(0.0f);
+  hitFace = glm::vec3(0.0f);
+  direction = visibleFace;
+  // A step of zero or less (or not a number) would never finish a sweep: no sweeps at all then.
+  const int n = angleRotate > 0 && std::isfinite(angleRotate)
+                    ? static_cast<int>(180.0f / (2.0f * angleRotate))
+                    : 0;
+  if (n < 1) return 0;
+
+  engine::Physics& physics = GetEngine().Get<engine::Physics>();
+  struct Sweep {
+    bool runs;
+    int axis;  // Euler component turned: 0 pitch, 1 yaw, 2 roll
+    glm::vec3 flag;
+  };
+  const std::array<Sweep, 3> sweeps = {{
+      {visibleFace.z == 0, 2, glm::vec3(0, 1, 0)},
+      {visibleFace.y == 0, 1, glm::vec3(1, 0, 0)},
+      {visibleFace.x == 0, 0, glm::vec3(0, 1, 0)},
+  }};
+  engine::RaycastHit hit;
+  for (const Sweep& sweep : sweeps) {
+    if (!sweep.runs) continue;
+    for (const float sign : {1.0f, -1.0f}) {
+      for (int i = 0; i < n; ++i) {
+        const float angle = sign * static_cast<float>(i) * angleRotate;
+        glm::vec3 euler(0.0f);
+        euler[sweep.axis] = angle;
+        direction = engine::QuatFromEuler(euler) * visibleFace;
+        const engine::Ray ray(cubePosition, direction);
+        if (physics.Raycast(ray, hit) && !IsBoundary(hit.object)) continue;
+        rotateDirection = sweep.flag;
+        if (physics.Raycast(ray, hit)) {
+          hitFace = hit.normal;
+          return 0;
+        }
+        return angle;
+      }
+    }
+  }
+  return 0;
+}
+
+void CameraMovement::MoveCamera(glm::vec3 face, engine::SceneObject* cube) {
+  if (!cube) return;
+  const glm::vec3 cubePosition = cube->GetTransform().Position();
+  if (ScanDefaultFacing(cubePosition)) return;
+
+  engine::Physics& physics = GetEngine().Get<engine::Physics>();
+  SetFacingsActive(true);
+  ResetTransform();
+
+  // The centre of the empty cell in front of the visible face.
+  const glm::vec3 probe = cubePosition + face * (2.0f * CubeHalfHeight(cube));
+  glm::vec3 rotateDirection(0.0f);
+  glm::vec3 hitFace(0.0f);
+  glm::vec3 direction(0.0f);
+  const float angle = FindAngle(face, probe, rotateDirection, hitFace, direction);
+
+  const bool boundary = !IsZero(-hitFace);
+  if (boundary) {
+    RotateFollowVisibleFace(-hitFace);
+  } else {
+    SetFacingsActive(false);
+    SetPlaneActive(true);
+    RotateFollowVisibleFace(face);
+    if (const std::optional<glm::vec3> plane = FirstPlane(physics.RaycastAll(engine::Ray(probe, face))))
+      CenterCameraOn(*plane);
+  }
+
+  if (angle != 0) {
+    RotateToVisiblePosition(angle, rotateDirection);
+    // For some faces and sweeps this turn runs the wrong way or about the wrong axis (a tilt
+    // sideways from a view straight down cannot be a pitch): then face the probe directly.
+    if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) LookAlong(direction);
+    StoreRotateSetting();
+  } else if (boundary) {
+    const glm::vec3 side = -hitFace;
+    if (const std::optional<glm::vec3> plane = FirstPlane(physics.RaycastAll(engine::Ray(probe, side), 100.0f)))
+      CenterCameraOn(*plane);
+    StoreRotateSetting();
+
+    float a2 = engine::Angle(side, direction);
+    const glm::vec3 cross = glm::cross(side, direction);
+    const glm::vec3 axis = IsZero(cross) ? glm::vec3(0.0f) : glm::normalize(cross);
+    if (engine::ApproxEqual(axis, DOWN) || engine::ApproxEqual(axis, FORWARD) || engine::ApproxEqual(axis, BACK))
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(hitFace[c]) > AXIS_EPSILON) a2 *= hitFace[c];
+
+    engine::RaycastHit hit;
+    if (a2 != 0) {
+      engine::Transform* rig = Rig();
+      const glm::vec3 rigPosition = rig ? rig->Position() : glm::vec3(0.0f);
+      const glm::quat rigRotation = rig ? rig->Rotation() : glm::quat(1, 0, 0, 0);
+      RotateToVisiblePosition(a2, rotateDirection);
+      SetFacingsActive(false);
+      SetPlaneActive(true);
+      if (physics.Raycast(engine::Ray(probe, direction), hit) && hit.object->Name() == PLANE_NAME)
+        CenterCameraOn(hit.point);
+      SetPlaneActive(false);
+      if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) {
+        // Turned the wrong way: back, and the other way by the same angle.
+        if (rig) {
+          rig->SetPosition(rigPosition);
+          rig->SetRotation(rigRotation);
+        }
+        StoreRotateSetting();
+        RotateToVisiblePosition(-a2, rotateDirection);
+        // Neither turn looks back along the probe when it left through a side other than the one
+        // the camera was put on (the turn then runs about the wrong axis): face it directly, or
+        // the hint shows the wrong place.
+        if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) LookAlong(direction);
+      }
+    }
+    SetPlaneActive(true);
+    if (physics.Raycast(engine::Ray(probe, direction), hit) && hit.object->Name() == PLANE_NAME)
+      CenterCameraOn(hit.point);
+    if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(viewAfterFindCube);
+    CheckCameraZoomSize();
+  }
+
+  SetPlaneActive(false);
+  SetFacingsActive(false);
+}
+
+}  // namespace tessera

@@ -1,0 +1,186 @@
+// CameraMovement: the orbit camera on the main camera. It turns a rig ("temp") around the model,
+// zooms by orthographic size and reports when numbers become readable, turns every touch into a
+// turn, pan, pinch or double tap or hands it to painting after a short hold, plays the automatic
+// rotation of the completion rebuild, and turns toward a cube that other cubes hide.
+// Does not paint (PlayerController does while canMove is false) and does not own the tutorial.
+#pragma once
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/core/Task.h"
+#include "game/core/GameTypes.h"
+
+namespace engine {
+class Camera;
+class Input;
+class SceneObject;
+class Transform;
+struct RaycastHit;
+}  // namespace engine
+
+namespace tessera {
+
+class CameraMovement : public engine::Component {
+ public:
+  // The camera of the scene; set at creation.
+  static inline CameraMovement* Instance = nullptr;
+
+  // Raised when the view becomes close enough to read the cube numbers, and when it leaves that.
+  static inline engine::Event<> ZoomIn;
+  static inline engine::Event<> ZoomOut;
+  // A pinch, pan or drag rotation ended while the tutorial teaches it.
+  static inline engine::Event<> CompleteZoomTutorial{engine::kNoOpListener};
+  static inline engine::Event<> CompleteMoveCamTutorial{engine::kNoOpListener};
+  static inline engine::Event<> CompleteRotateTutorial{engine::kNoOpListener};
+  // Camera-to-model distance noted by the model set-up and by FirstSetMovement; nothing here
+  // reads it.
+  static inline float distance = 2.17f;
+
+  // Where the gestures read the tutorial step from. The tutorial in the tree cannot yet be put on
+  // a step, so tests point this elsewhere; the game leaves it alone.
+  static inline TutorialStep (*tutorialStepSource)() = nullptr;
+
+  static constexpr const char* RIG_NAME = "temp";
+  static constexpr const char* PLANE_NAME = "Plane";
+  static constexpr const char* FACE_TAG = "Face";
+  // A held touch that wandered further than this (pixels) stays with the camera.
+  static constexpr float HOLD_SLOP_PIXELS = 20;
+  // Per-frame finger travel (pixels) below which a one-finger drag does not turn the camera.
+  static constexpr float ROTATE_MIN_STEP_PIXELS = 5;
+  static constexpr float CHECK_TOUCH_DISTANCE = 100;
+  static constexpr float TOUCH_DEPTH = 10;  // depth of the viewport and world points of touches
+
+  // --- Orbit -------------------------------------------------------------------------------
+  engine::Ref<engine::SceneObject> target;          // the rig; its transform is what turns
+  engine::Ref<engine::SceneObject> originalTarget;  // the pivot: the model root
+  engine::Ref<engine::SceneObject> tempObject;      // the rig, kept across model changes
+  float xSpeed = 100;
+  float ySpeed = 100;
+  float autoRotateHeighAngle = 0;
+  float autoRotateSpeed = 0;
+  glm::vec3 originalPosCam{0.0f, 0.5f, -2.2f};
+  glm::vec3 originalRotateCam{20.0f, 45.0f, 0.0f};  // x: start pitch, y: start yaw
+  double x = 0;                                      // yaw, degrees, never wrapped
+  double y = 0;                                      // pitch, degrees, in [-90, 90]
+  float minZoom = 0;
+  float maxZoom = 0;
+  bool hasZoomIn = false;
+  bool hasZoomOut = true;
+  float xsign = 1;
+  float speedZoom = 10;
+  bool autoRotate = false;
+
+  // --- Gestures ----------------------------------------------------------------------------
+  glm::vec2 touchBegin{0.0f};
+  int64_t vibrateDuration = 100;  // milliseconds, for platforms whose vibration takes a length
+  bool isZoom = false;
+  bool isZooming = false;
+  bool isRotating = false;
+  bool isPaning = false;
+  bool isDoubleTouch = false;
+  bool canTouch = true;
+  float originalDistance = 0;
+  float deltaTouchDistance = 0.005f;
+  float deltaMultiTouchDistance = 0.015f;
+  float currentDifferent = 0;
+  bool firstDoubleTouch = true;
+  bool canCheckZoom = true;
+  bool checkTouchPhase = false;
+  glm::vec2 previousPos{0.0f};
+  glm::vec3 dragCameraFirstTouch{0.0f};
+  glm::vec2 previousFirstTouch{0.0f};
+  glm::vec2 previousSecondTouch{0.0f};
+  int32_t firstFingerID = 0;
+  int32_t tapCount = 0;
+  float MaxDubbleTapTime = 0.25f;
+  float NewTime = 0;
+  int32_t currentFingerId = 0;
+  float mouseHoldTime = 0;
+
+  // --- Facing ------------------------------------------------------------------------------
+  engine::Ref<engine::SceneObject> facings;  // boundary colliders, active only during a search
+  float viewAfterFindCube = 0.5f;
+  float angleRotate = 5;
+
+  // --- Orbit operations --------------------------------------------------------------------
+  void Initial();
+  void FirstSetMovement();
+  void ResetTransform();
+  // Adds yaw (times xsign) and pitch in degrees and places the rig around `destination`.
+  void Rotate(engine::Transform* objectRotate, engine::Transform* destination, float xRotate,
+              float yRotate);
+  // One drag step from the pointer's motion since previousPos.
+  void Rotate(engine::Transform* objectRotate, engine::Transform* destination);
+  void ZoomCamera(float increment);
+  void ZoomInCamera();
+  void ZoomOutCamera();
+  void ScreenShotZoomOut();
+  void CheckCameraZoomSize();
+  void StoreRotateSetting();
+  void AutoRotate();
+
+  // --- Gesture operations ------------------------------------------------------------------
+  void CheckTouchObject();
+  engine::Task WaitTouch();
+  void GetTouch();
+  void HandleTouch();
+  void HandleMultiTouch(int touchZero, int touchOne);  // indexes of the two touches
+  bool CheckZoom();
+  void PanCamera();
+  void PanCameraWithMouse();
+  void HandleDoubleTap();
+  void CheckDoubleTap();
+  bool isPointerOverUIObject();
+  bool CheckResetTouch();
+  void ResetTouch();
+
+  // --- Facing operations -------------------------------------------------------------------
+  void MoveCamera(glm::vec3 face, engine::SceneObject* cube);
+  bool ScanDefaultFacing(glm::vec3 position);
+  float FindAngle(glm::vec3 visibleFace, glm::vec3 cubePosition, glm::vec3& rotateDirection,
+                  glm::vec3& hitFace, glm::vec3& direction);
+  void RotateFollowVisibleFace(glm::vec3 face);
+  void SetCameraToFacing(int32_t yaw, int32_t pitch);
+  void RotateToVisiblePosition(float angle, glm::vec3 rotateDirection);
+
+  // --- Reading -----------------------------------------------------------------------------
+  [[nodiscard]] engine::Camera* GetCamera() const;
+  [[nodiscard]] engine::Transform* Rig() const;
+  [[nodiscard]] engine::Transform* Pivot() const;
+  // The step the gestures obey: the tutorial's, or Done when there is none.
+  [[nodiscard]] static TutorialStep CurrentStep();
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Input& GetInput() const;
+  [[nodiscard]] float FrameTime() const;
+  // Rig rotation Euler(pitch y, yaw x, 0), rig position that rotation of originalPosCam plus
+  // the pivot's position.
+  void PlaceRig(engine::Transform* destination);
+  // Moves the camera inside the rig so that `point` lies on its view axis.
+  void CenterCameraOn(const glm::vec3& point);
+  // Turns the rig so that the camera looks back along `direction`.
+  void LookAlong(const glm::vec3& direction);
+  void SetPlaneActive(bool active);
+  void SetFacingsActive(bool active);
+  // The pointer is over a cube that painting would take: unpainted, of the selected colour.
+  [[nodiscard]] bool IsPaintableCube(const engine::RaycastHit& hit) const;
+
+  engine::Ref<engine::Camera> camera_;
+  engine::Connection rebuildModel_;
+  engine::TaskHandle waitTouch_;
+};
+
+}  // namespace tessera
