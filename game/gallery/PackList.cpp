@@ -15,24 +15,29 @@ engine::Result<std::vector<CharacterPack>> ParsePackList(const std::string& text
     return engine::MakeError(source + ": missing list \"characterPacks\"");
   std::vector<CharacterPack> packs;
   size_t packIndex = 0;
-  for (const auto& p : json["characterPacks"]) {
-    const std::string where = source + ": pack " + std::to_string(packIndex++);
-    if (!p.is_object()) return engine::MakeError(where + " is not an object");
-    CharacterPack pack;
-    pack.packName = p.value("packName", std::string());
-    pack.resourcesPath = p.value("resourcesPath", std::string());
-    if (!p.contains("charactersInPack") || !p["charactersInPack"].is_array())
-      return engine::MakeError(where + ": missing list \"charactersInPack\"");
-    for (const auto& m : p["charactersInPack"]) {
-      if (!m.is_object() || !m.contains("modelName") || !m["modelName"].is_string())
-        return engine::MakeError(where + ": a model has no \"modelName\"");
-      ModelInPack model;
-      model.modelName = m["modelName"].get<std::string>();
-      model.screenShot = m.value("screenShot", std::string());
-      model.isFree = m.value("isFree", false);
-      pack.charactersInPack.push_back(std::move(model));
+  try {
+    for (const auto& p : json["characterPacks"]) {
+      const std::string where = source + ": pack " + std::to_string(packIndex++);
+      if (!p.is_object()) return engine::MakeError(where + " is not an object");
+      CharacterPack pack;
+      pack.packName = p.value("packName", std::string());
+      pack.resourcesPath = p.value("resourcesPath", std::string());
+      if (!p.contains("charactersInPack") || !p["charactersInPack"].is_array())
+        return engine::MakeError(where + ": missing list \"charactersInPack\"");
+      for (const auto& m : p["charactersInPack"]) {
+        if (!m.is_object() || !m.contains("modelName") || !m["modelName"].is_string())
+          return engine::MakeError(where + ": a model has no \"modelName\"");
+        ModelInPack model;
+        model.modelName = m["modelName"].get<std::string>();
+        model.screenShot = m.value("screenShot", std::string());
+        model.isFree = m.value("isFree", false);
+        pack.charactersInPack.push_back(std::move(model));
+      }
+      packs.push_back(std::move(pack));
     }
-    packs.push_back(std::move(pack));
+  } catch (const nlohmann::json::exception& e) {
+    // A field of the wrong type ("packName": 3) must not stop the game at start-up.
+    return engine::MakeError(source + ": pack " + std::to_string(packIndex - 1) + ": " + e.what());
   }
   return packs;
 }

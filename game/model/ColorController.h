@@ -1,0 +1,104 @@
+// ColorController: one colour group of a model — the cubes still to paint, the group's part of
+// the save record, the restore of painted cubes, recolouring, the zoom-dependent number view,
+// the batched merging of painted cubes and the group's drawing states (numbers, far view,
+// complete, rebuild). Does not handle touches or choose colours: the painting controller does.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/math/Color.h"
+#include "game/persistence/JsonData.h"
+
+namespace engine {
+class LODGroup;
+class SceneObject;
+}  // namespace engine
+
+namespace tessera {
+
+class ColorButtonController;
+class CubeController;
+
+class ColorController : public engine::Component {
+ public:
+  static constexpr int REBUILD_BATCH_SIZE = 150;
+  static constexpr int DEFAULT_COMBINE_MESH_COUNT = 50;  // used when there is no game state
+  static constexpr const char* LOD_OBJECT = "LODObject";
+  static constexpr const char* LOD_OBJECT_ORG = "LODObjectOrg";
+  static constexpr const char* NEW_MESH = "newMesh";
+
+  engine::Ref<ColorButtonController> thisColorBtnController;
+  int cubeRemain = 0;
+  engine::Color originalColor{0, 0, 0, 0};
+  engine::Color currentColor{0, 0, 0, 0};
+  int colorIndex = 0;
+  bool showRemain = false;
+  std::vector<engine::Ref<CubeController>> coloredObject;
+  std::vector<engine::Ref<CubeController>> listCubeRemains;
+  std::vector<engine::Ref<CubeController>> cubeRebuilds;
+  std::vector<engine::Ref<engine::SceneObject>> tempMeshObjects;
+  std::vector<int> paintedObject;
+  bool first = true;
+  bool startCombineMesh = false;
+  int count = 0;
+  int rebuildCount = 0;
+  int combineMeshCount = 0;
+  int cubeCount = 0;
+  int originalCubeCount = 0;
+  bool bePainted = false;
+  ColoredObject currentColoredObject;
+  bool isActiveLOD = true;
+  engine::Ref<engine::LODGroup> lodGroup;
+
+  // Restore from the group's save entry; runs before the group is first enabled.
+  void LoadData(const ColoredObject& coloredObj);
+  // Shows the whole group in colorChange, or in originalColor when isOriginal.
+  void ChangeColor(bool isOriginal, const engine::Color& colorChange);
+  // One cube of this group has been painted.
+  void RemoveFromList(CubeController* objectRemove, bool isLoadData, bool checkCombineMesh);
+  // Makes this the group that updates the badge; returns the cubes still to paint.
+  int ShowRemain();
+  // The first cube still to paint, or nullptr.
+  [[nodiscard]] CubeController* CubeLeft() const;
+  void ZoomIn();
+  void ZoomOut();
+
+  // Mesh operations.
+  engine::SceneObject* CombineMesh(const std::vector<engine::Ref<CubeController>>& objectCombine,
+                                   bool isFullRender);
+  void ReplaceMesh(bool replaceByLoad, bool removeFromPlayer);
+  void ChangeMaterialAndColor(const engine::Color& colorChange, bool changeMaterial,
+                              engine::SceneObject* objectChange);
+  void CheckReplaceMesh();
+  void StartRebuild();
+  void EndRebuild();
+  void RebuildCube(CubeController* cube);
+
+  // Child index under the model root, which is the colour index and the save-entry index.
+  [[nodiscard]] int GroupIndex() const;
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationQuit() override;
+
+ private:
+  // The group's entry in the model's save record, or nullptr when there is none.
+  [[nodiscard]] ColoredObject* SaveEntry() const;
+  void WriteBackSaveEntry();
+  void RemoveFromRemains(CubeController* cube);
+  void ForceLevel(int level);
+
+  engine::Connection zoomIn_;
+  engine::Connection zoomOut_;
+  engine::Connection rebuild_;
+  engine::Connection endRebuild_;
+  // While true, RemoveFromList only marks cubes; the restore removes them all in one pass.
+  bool deferRemoval_ = false;
+};
+
+}  // namespace tessera

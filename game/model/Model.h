@@ -1,0 +1,53 @@
+// Model: the root of a model on screen. Loads the model's save record, restores the cubes painted
+// in earlier visits, then sets up every cube in batches spread over frames and tells the game
+// when the model is ready. Does not load the asset: ModelLoader builds the subtree it sits on.
+#pragma once
+
+#include <memory>
+#include <stack>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Task.h"
+#include "game/model/SettingCubeTask.h"
+#include "game/persistence/JsonData.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace tessera {
+
+class Model : public engine::Component {
+ public:
+  static constexpr const char* TAG = "PaintModel";
+  static constexpr const char* WARNING_MISSING_CUBE = "Warning missing cube index";
+  static constexpr const char* WARNING_MISSING_GROUP = "Missing cube object";
+
+  // The save record of the model on screen; every part that records painting writes here.
+  static inline std::shared_ptr<JsonData> currentData;
+
+  int numberOfCubeEachSetting = 200;
+  float delayTime = 0.1f;
+  std::stack<SettingCubeTask> corroutine;
+
+  // The only entry: right after the asset is instantiated, before its groups first run.
+  void SetupModelData();
+  void Init();
+  void CheckSaveData();
+  void HandleLastSaveData();
+  void CreateNewSaveData();
+  engine::Task SettingEachCube(engine::Ref<engine::SceneObject> currentColor, int fromChildIndex,
+                               int toChildIndex, bool isLastCall);
+  void StartGame();
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  void StartNextBatch();
+  // Adds fresh entries for root children that a save record has none for.
+  void CompleteSaveRecord();
+};
+
+}  // namespace tessera

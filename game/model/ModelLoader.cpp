@@ -1,0 +1,368 @@
+#include "game/model/ModelLoader.h"
+
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/LODGroup.h"
+#include "engine/render/MeshCombine.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/model/BlockOfCube.h"
+#include "game/model/ColorController.h"
+#include "game/model/CubeController.h"
+#include "game/model/CubeTemplate.h"
+#include "game/model/Model.h"
+#include "game/model/SharedMaterials.h"
+
+namespace tessera {
+namespace {
+
+engine::MaterialPtr Resolve(const SharedMaterials& materials, const MaterialRef& ref) {
+  switch (ref.kind) {
+    case MaterialRef::Kind::Number:
+      return materials.Number(ref.index);
+    case MaterialRef::Kind::Lod:
+      // One far-view material serves every level index the voxelizer handed out.
+      return materials.Lod();
+    case MaterialRef::Kind::Color:
+      break;
+  }
+  return materials.Color();
+}
+
+engine::MeshRenderer* AddRenderer(engine::SceneObject& o, engine::MaterialPtr material, bool enabled,
+                                  bool shadows) {
+  auto* r = o.AddComponent<engine::MeshRenderer>(std::move(material));
+  r->SetEnabled(enabled);
+  r->SetCastShadows(shadows);
+  r->SetReceiveShadows(shadows);
+  return r;
+}
+
+// Every face of the cubes in order, each placed by its own world matrix: what the voxelizer
+// merges, so the meshes come out the same to the bit.
+std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes, std::string name) {
+  std::vector<engine::CombineInstance> instances;
+  instances.reserve(cubes.size() * 2);
+  for (const CubeController* cube : cubes) cube->CollectFaces(instances, false);
+  auto mesh = engine::CombineMeshes(instances);
+  mesh->SetName(std::move(name));
+  return mesh;
+}
+
+}  // namespace
+
+engine::Result<std::string> ModelLoader::ResolvePath(const std::string& assetsFolder,
+                                                     const std::string& resourcePath) {
+  if (resourcePath.empty()) return engine::MakeError("model resource path is empty");
+  if (resourcePath.find('\0') != std::string::npos || resourcePath.front() == '/' ||
+      resourcePath.find('\\') != std::string::npos)
+    return engine::MakeError("model resource path '" + resourcePath + "' is not a relative path");
+  const std::string path = engine::files::Join(assetsFolder, resourcePath + std::string(ModelAsset::EXTENSION));
+  if (!engine::files::IsInside(assetsFolder, path))
+    return engine::MakeError("model resource path '" + resourcePath + "' leaves the assets folder");
+  return path;
+}
+
+engine::Result<ModelAsset> ModelLoader::LoadAsset(const std::string& resourcePath) {
+  auto path = ResolvePath(engine::paths::AssetsPath(), resourcePath);
+  if (!path) return engine::MakeError(path.ErrorMessage());
+  return ModelAsset::ReadFile(*path);
+}
+
+engine::Result<engine::SceneObject*> ModelLoader::Load(engine::Scene& scene, const std::string& resourcePath,
+                                                       engine::SceneObject* parent) {
+  auto asset = LoadAsset(resourcePath);
+  if (!asset) {
+    engine::LogError("Cannot load model: ", asset.ErrorMessage());
+    return engine::MakeError(asset.ErrorMessage());
+  }
+  return Instantiate(scene, *asset, parent);
+}
+
+engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelAsset& asset,
+                                              engine::SceneObject* parent) {
+  const SharedMaterials materials = SharedMaterials::Current();
+  materials.EnsureNumbers(asset.MaxNumberIndex() + 1);
+  const engine::MaterialPtr colorMaterial = materials.Color();
+
+  engine::SceneObject* root = scene.Instantiate([&](engine::Scene& s) {
+    engine::SceneObject* model = s.CreateObject(asset.name);
+    model->SetTag(Model::TAG);
+    auto* modelComponent = model->AddComponent<Model>();
+    modelComponent->numberOfCubeEachSetting = asset.numberOfCubeEachSetting;
+    modelComponent->delayTime = asset.delayTime;
+
+    std::vector<CubeController*> cubes;
+    std::vector<CubeController*> members;
+    for (const GroupAsset& g : asset.groups) {
+      engine::SceneObject* group = s.CreateObject(g.name, model);
+      auto* controller = group->AddComponent<ColorController>();
+      controller->originalColor = g.originalColor;
+      controller->currentColor = g.currentColor;
+      controller->colorIndex = g.colorIndex;
+      const engine::MaterialPtr groupMaterial = Resolve(materials, g.material);
+      auto* groupFilter = group->AddComponent<engine::MeshFilter>();
+      AddRenderer(*group, groupMaterial, g.rendererEnabled, false);
+      auto* lod = group->AddComponent<engine::LODGroup>();
+      lod->SetEnabled(g.lodEnabled);
+
+      cubes.clear();
+      cubes.reserve(g.cubes.size());
+      for (const CubeAsset& c : g.cubes) {
+        engine::SceneObject* cubeObject = s.CreateObject(std::string(CubeTemplate::CUBE_NAME), group);
+        cubeObject->GetTransform().SetLocalPosition(c.position);
+        cubeObject->GetTransform().SetLocalScale(glm::vec3(c.scale));
+        auto* cube = cubeObject->AddComponent<CubeController>();
+        cube->colorIndex = c.colorIndex;
+        cube->color = c.color;
+        cube->visibleFace = c.visibleFace;
+        cube->visibleFaces = c.visibleFaces;
+        cube->isCurrentRender = c.isCurrentRender;
+        cube->hasColored = c.hasColored;
+        cube->hasActiveBlock = c.hasActiveBlock;
+        cubeObject->AddComponent<engine::MeshFilter>(CubeTemplate::BodyMesh());
+        AddRenderer(*cubeObject, groupMaterial, c.bodyRendererEnabled, false);
+        cubeObject->AddComponent<engine::BoxCollider>(asset.colliderCenter, asset.colliderSize);
+        engine::SceneObject* container = s.CreateObject(std::string(CubeTemplate::FACES_NAME), cubeObject);
+        container->SetActive(c.facesActive);
+        // Face objects wait until the cube is first shown or merged; a container that starts
+        // active shows them at once.
+        cube->SetPendingFaces(c.faceMask);
+        if (c.facesActive) cube->BuildFaces();
+        cubes.push_back(cube);
+      }
+      controller->listCubeRemains.reserve(g.listCubeRemains.size());
+      for (const int index : g.listCubeRemains) controller->listCubeRemains.emplace_back(cubes[static_cast<size_t>(index)]);
+
+      // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
+      auto faceMesh = MergeFaces(cubes, g.name);
+      groupFilter->SetSharedMesh(faceMesh);
+      engine::SceneObject* far = s.CreateObject(ColorController::LOD_OBJECT, group);
+      far->AddComponent<engine::MeshFilter>(faceMesh);
+      auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));
+      engine::SceneObject* numbers = s.CreateObject(ColorController::LOD_OBJECT_ORG, group);
+      numbers->AddComponent<engine::MeshFilter>(faceMesh);
+      auto* numberRenderer = numbers->AddComponent<engine::MeshRenderer>(groupMaterial);
+      const float level0 = lod->GetLODs().empty() ? 0.5f : lod->GetLODs()[0].screenRelativeTransitionHeight;
+      lod->SetLODs({engine::LOD(level0, {numberRenderer}), engine::LOD(LOD_ORG_TRANSITION, {numberRenderer}),
+                    engine::LOD(LOD_FAR_TRANSITION, {farRenderer})});
+
+      for (const BlockAsset& b : g.blocks) {
+        engine::SceneObject* blockObject = s.CreateObject(b.name, group);
+        auto* block = blockObject->AddComponent<BlockOfCube>();
+        members.clear();
+        block->cubeInBlock.reserve(b.cubes.size());
+        for (const int index : b.cubes) {
+          block->cubeInBlock.emplace_back(cubes[static_cast<size_t>(index)]);
+          members.push_back(cubes[static_cast<size_t>(index)]);
+        }
+        // Nothing draws a block before a bomb merges it afresh (ActiceBlock), so its mesh is
+        // made then; a block saved as drawn gets it now.
+        auto* blockFilter = blockObject->AddComponent<engine::MeshFilter>();
+        if (b.rendererEnabled) blockFilter->SetSharedMesh(MergeFaces(members, b.name));
+        auto* r = AddRenderer(*blockObject, colorMaterial, b.rendererEnabled, false);
+        r->SetPropertyBlockColor(engine::COLOR_PROPERTY, b.color);
+      }
+      for (size_t i = 0; i < g.cubes.size(); ++i)
+        if (g.cubes[i].block >= 0)
+          cubes[i]->currentBlockObject = group->GetChild(g.cubes.size() + 2 + static_cast<size_t>(g.cubes[i].block));
+    }
+
+    const PlateAsset& p = asset.groundPlate;
+    engine::SceneObject* plate = s.CreateObject(p.name, model);
+    plate->GetTransform().SetLocalPosition(p.position);
+    plate->GetTransform().SetLocalRotation(p.rotation);
+    plate->GetTransform().SetLocalScale(p.scale);
+    plate->AddComponent<engine::MeshFilter>(CubeTemplate::PlateMesh());
+    auto* plateRenderer = plate->AddComponent<engine::MeshRenderer>(Resolve(materials, p.material));
+    plateRenderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, p.color);
+    return model;
+  });
+  if (parent && root) root->SetParent(parent, false);
+  return root;
+}
+
+// --- Capture ------------------------------------------------------------------------------------
+
+namespace {
+
+struct CaptureFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Refuse(const std::string& what) { throw CaptureFault(what); }
+
+bool IsIdentity(const engine::Transform& t) {
+  return t.LocalPosition() == glm::vec3(0.0f) && t.LocalRotation() == glm::quat(1, 0, 0, 0) &&
+         t.LocalScale() == glm::vec3(1.0f);
+}
+
+class MaterialNames {
+ public:
+  explicit MaterialNames(const SharedMaterials& m) {
+    for (size_t i = 0; i < m.Numbers().size(); ++i)
+      if (m.Numbers()[i]) refs_[m.Numbers()[i].get()] = MaterialRef::Number(static_cast<int>(i));
+    refs_[m.Lod().get()] = MaterialRef::Lod(0);
+    refs_[m.Color().get()] = MaterialRef::Color();
+  }
+  MaterialRef Of(const engine::MeshRenderer* r, const std::string& where) const {
+    const engine::Material* material = r ? r->SharedMaterial().get() : nullptr;
+    const auto it = refs_.find(material);
+    if (it == refs_.end()) Refuse(where + " does not draw with one of the shared materials");
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const engine::Material*, MaterialRef> refs_;
+};
+
+}  // namespace
+
+engine::Result<ModelAsset> ModelLoader::Capture(const engine::SceneObject& root) {
+  try {
+    const auto* model = root.GetComponent<Model>();
+    if (!model) Refuse("the root has no Model");
+    if (root.ChildCount() == 0) Refuse("the root has no ground plate");
+    const MaterialNames names(SharedMaterials::Current());
+    ModelAsset asset;
+    asset.name = root.Name();
+    asset.numberOfCubeEachSetting = model->numberOfCubeEachSetting;
+    asset.delayTime = model->delayTime;
+    bool colliderSeen = false;
+
+    for (size_t gi = 0; gi + 1 < root.ChildCount(); ++gi) {
+      const engine::SceneObject& group = *root.GetChild(gi);
+      const std::string at = "group '" + group.Name() + "'";
+      const auto* controller = group.GetComponent<ColorController>();
+      if (!controller) Refuse(at + " has no ColorController");
+      if (!IsIdentity(group.GetTransform())) Refuse(at + " is not at the model's origin");
+      GroupAsset g;
+      g.name = group.Name();
+      g.colorIndex = controller->colorIndex;
+      g.originalColor = controller->originalColor;
+      g.currentColor = controller->currentColor;
+      const auto* groupRenderer = group.GetComponent<engine::MeshRenderer>();
+      g.material = names.Of(groupRenderer, at);
+      g.rendererEnabled = groupRenderer->Enabled();
+      const auto* lod = group.GetComponent<engine::LODGroup>();
+      if (!lod) Refuse(at + " has no level-of-detail group");
+      g.lodEnabled = lod->Enabled();
+
+      std::unordered_map<const CubeController*, int> cubeIndex;
+      std::unordered_map<const engine::SceneObject*, int> blockIndex;
+      size_t i = 0;
+      std::vector<const CubeController*> cubes;
+      for (; i < group.ChildCount() && group.GetChild(i)->GetComponent<CubeController>(); ++i)
+        cubes.push_back(group.GetChild(i)->GetComponent<CubeController>());
+      const auto expect = [&](const char* name) -> const engine::SceneObject& {
+        if (i >= group.ChildCount() || group.GetChild(i)->Name() != name)
+          Refuse(at + ": \"" + name + "\" must follow the cubes");
+        return *group.GetChild(i++);
+      };
+      const engine::SceneObject& far = expect(ColorController::LOD_OBJECT);
+      expect(ColorController::LOD_OBJECT_ORG);
+      g.lodMaterial = names.Of(far.GetComponent<engine::MeshRenderer>(), at + " \"LODObject\"");
+      std::vector<const BlockOfCube*> blocks;
+      for (; i < group.ChildCount(); ++i) {
+        const engine::SceneObject& child = *group.GetChild(i);
+        const auto* block = child.GetComponent<BlockOfCube>();
+        if (!block) Refuse(at + ": child '" + child.Name() + "' is neither a cube, a level-of-detail object nor a block");
+        if (!IsIdentity(child.GetTransform())) Refuse(at + ": block '" + child.Name() + "' is not at the model's origin");
+        blockIndex[&child] = static_cast<int>(blocks.size());
+        blocks.push_back(block);
+      }
+      for (size_t c = 0; c < cubes.size(); ++c) cubeIndex[cubes[c]] = static_cast<int>(c);
+
+      g.cubes.reserve(cubes.size());
+      for (size_t c = 0; c < cubes.size(); ++c) {
+        const CubeController& cube = *cubes[c];
+        const engine::SceneObject& object = *cube.Owner();
+        const std::string where = at + " cube " + std::to_string(c);
+        const engine::Transform& t = object.GetTransform();
+        const glm::vec3 s = t.LocalScale();
+        if (t.LocalRotation() != glm::quat(1, 0, 0, 0) || s.x != s.y || s.y != s.z)
+          Refuse(where + " is rotated or not scaled evenly");
+        CubeAsset a;
+        a.position = t.LocalPosition();
+        a.scale = s.x;
+        a.colorIndex = cube.colorIndex;
+        a.color = cube.color;
+        a.visibleFace = cube.visibleFace;
+        a.visibleFaces = cube.visibleFaces;
+        a.isCurrentRender = cube.isCurrentRender;
+        a.hasColored = cube.hasColored;
+        a.hasActiveBlock = cube.hasActiveBlock;
+        const auto* body = object.GetComponent<engine::MeshRenderer>();
+        if (!(names.Of(body, where) == g.material)) Refuse(where + " draws with another material than its group");
+        a.bodyRendererEnabled = body->Enabled();
+        const auto* collider = object.GetComponent<engine::BoxCollider>();
+        if (!collider) Refuse(where + " has no box collider");
+        if (!colliderSeen) {
+          asset.colliderCenter = collider->Center();
+          asset.colliderSize = collider->Size();
+          colliderSeen = true;
+        } else if (collider->Center() != asset.colliderCenter || collider->Size() != asset.colliderSize) {
+          Refuse(where + " has a collider unlike the other cubes'");
+        }
+        const engine::SceneObject* container = object.GetChild(0);
+        if (!container) Refuse(where + " has no faces container");
+        a.facesActive = container->ActiveSelf();
+        int previous = -1;
+        for (const auto& face : container->Children()) {
+          const int f = CubeTemplate::FaceFromName(face->Name());
+          if (f <= previous) Refuse(where + ": faces must be among the six names, each once, in order");
+          previous = f;
+        }
+        a.faceMask = cube.FaceMask();
+        if (const engine::SceneObject* blockObject = cube.currentBlockObject.Get()) {
+          const auto it = blockIndex.find(blockObject);
+          if (it == blockIndex.end()) Refuse(where + " names a block outside its group");
+          a.block = it->second;
+        }
+        g.cubes.push_back(std::move(a));
+      }
+      for (const auto& ref : controller->listCubeRemains) {
+        const auto it = cubeIndex.find(ref.Get());
+        if (it == cubeIndex.end()) Refuse(at + ": listCubeRemains holds a cube of no group child");
+        g.listCubeRemains.push_back(it->second);
+      }
+      for (const BlockOfCube* block : blocks) {
+        BlockAsset b;
+        b.name = block->Owner()->Name();
+        for (const auto& ref : block->cubeInBlock) {
+          const auto it = cubeIndex.find(ref.Get());
+          if (it == cubeIndex.end()) Refuse(at + ": block '" + b.name + "' lists a cube of another group");
+          b.cubes.push_back(it->second);
+        }
+        const auto* r = block->GetComponent<engine::MeshRenderer>();
+        b.rendererEnabled = r && r->Enabled();
+        b.color = r ? r->ColorOverride() : engine::Color::White();
+        g.blocks.push_back(std::move(b));
+      }
+      asset.groups.push_back(std::move(g));
+    }
+
+    const engine::SceneObject& plate = *root.GetChild(root.ChildCount() - 1);
+    if (plate.GetComponent<ColorController>()) Refuse("the last root child must be the ground plate");
+    asset.groundPlate.name = plate.Name();
+    asset.groundPlate.position = plate.GetTransform().LocalPosition();
+    asset.groundPlate.rotation = plate.GetTransform().LocalRotation();
+    asset.groundPlate.scale = plate.GetTransform().LocalScale();
+    const auto* plateRenderer = plate.GetComponent<engine::MeshRenderer>();
+    asset.groundPlate.material = names.Of(plateRenderer, "the ground plate");
+    asset.groundPlate.color = plateRenderer->ColorOverride();
+
+    if (auto valid = asset.Validate(root.Name()); !valid) return engine::MakeError(valid.ErrorMessage());
+    return asset;
+  } catch (const CaptureFault& f) {
+    return engine::MakeError("model '" + root.Name() + "': " + f.what());
+  }
+}
+
+}  // namespace tessera

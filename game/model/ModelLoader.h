@@ -1,0 +1,44 @@
+// ModelLoader: model assets by resource path (`resourcesPath` + `modelName`, under the assets
+// folder), turned into the model subtree — root, colour groups, cubes, level-of-detail objects,
+// blocks, ground plate — with every mesh rebuilt and every material resolved to the shared ones.
+// Also the reverse (Capture), with which the voxelizer saves what it built. Does not set the
+// model up: the painting controller calls Model::SetupModelData on the root it gets.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Result.h"
+#include "game/model/ModelAsset.h"
+
+namespace engine {
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace tessera {
+
+class ModelLoader {
+ public:
+  static constexpr float LOD_ORG_TRANSITION = 0.0001f;
+  static constexpr float LOD_FAR_TRANSITION = 0.0f;
+
+  // The file of a resource path inside `assetsFolder`; refuses empty paths and paths that would
+  // leave the folder.
+  static engine::Result<std::string> ResolvePath(const std::string& assetsFolder,
+                                                 const std::string& resourcePath);
+  // Reads and validates the asset of a resource path under the engine's assets folder.
+  static engine::Result<ModelAsset> LoadAsset(const std::string& resourcePath);
+  // Reads, validates and instantiates; logs and returns the fault (naming the file) on failure,
+  // leaving the scene untouched.
+  static engine::Result<engine::SceneObject*> Load(engine::Scene& scene, const std::string& resourcePath,
+                                                   engine::SceneObject* parent = nullptr);
+  // Builds the subtree in one creation batch, so that Awake and OnEnable run once it is whole.
+  // The root is built at the origin, then put under `parent` (local placement identity).
+  static engine::SceneObject* Instantiate(engine::Scene& scene, const ModelAsset& asset,
+                                          engine::SceneObject* parent = nullptr);
+  // The asset that Instantiate would turn back into this subtree. Fails on anything the format
+  // cannot hold (a group off the model origin, a rotated cube, a material that is not shared).
+  static engine::Result<ModelAsset> Capture(const engine::SceneObject& root);
+};
+
+}  // namespace tessera

@@ -1,0 +1,32 @@
+// The materials models draw with, made in code: the number picture of each colour index (its
+// number on a light square, drawn with a small built-in digit font), the number materials, the
+// far-view material and the painted-cube colour material. Does not decide who holds them: see
+// SharedMaterials.
+#pragma once
+
+#include <vector>
+
+#include "engine/image/Image.h"
+#include "engine/render/Material.h"
+
+namespace tessera {
+
+class NumberMaterials {
+ public:
+  static constexpr int TEXTURE_SIZE = 64;
+
+  // Colour index i shows the number i + 1, dark on a light square with a soft border.
+  [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE);
+  // Numbered kind, white (the painting controller tints the selected colour), its own picture.
+  [[nodiscard]] static engine::MaterialPtr MakeNumberMaterial(int colorIndex);
+  // Lit, white, pulled toward the camera so that painted faces always win over the number and
+  // far-view meshes they lie on.
+  [[nodiscard]] static engine::MaterialPtr MakeColorMaterial();
+  // The far view of unpainted cubes: a plain light surface without numbers.
+  [[nodiscard]] static engine::MaterialPtr MakeLodMaterial();
+  // Grows `materials` to at least `count` entries; entries already there (and empty slots, which
+  // are filled) keep their place, so renderers using them are unaffected.
+  static void Ensure(std::vector<engine::MaterialPtr>& materials, int count);
+};
+
+}  // namespace tessera
