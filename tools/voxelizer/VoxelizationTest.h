@@ -1,0 +1,179 @@
+// VoxelizationTest: the authoring tool that turns a textured source mesh (the first child of its
+// object, with a renderer and a mesh collider) into a cube model in the layout the game loads. When
+// its object is active it switches the game around it off, scans the source with rays from six
+// sides in its first frame, colours and groups every cube, and then in frame tasks strips hidden
+// faces, builds each group's meshes and level-of-detail objects, lays the ground plate and
+// partitions the groups into blocks. Finally the model is saved as a model asset.
+// Does not import files (see MeshImporter) and does not draw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Result.h"
+#include "engine/core/Task.h"
+#include "engine/math/Color.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "game/model/ColorList.h"
+#include "game/model/ModelAsset.h"
+#include "voxelizer/CubePositionIndex.h"
+
+namespace engine {
+class Mesh;
+class MeshRenderer;
+class Physics;
+class SceneObject;
+}  // namespace engine
+
+namespace tessera {
+class BlockOfCube;
+class CubeController;
+}  // namespace tessera
+
+namespace voxelizer {
+
+class VoxelizationTest : public engine::Component {
+ public:
+  static constexpr float SET_PARENT_DELAY = 0.01f;
+  static constexpr float COMBINE_DELAY = 0.2f;
+  static constexpr float FINISH_DELAY = 1.0f;
+  static constexpr float SIDE_RAY_LENGTH = 10.0f;
+  static constexpr float PLATE_MARGIN = 0.2f;
+
+  // --- Scan (scene-set references first) -----------------------------------------------------
+  std::string modelName = "NewModel";
+  engine::Ref<engine::SceneObject> player;
+  engine::Ref<engine::SceneObject> characterSelectionUI;
+  engine::Ref<engine::SceneObject> gameplayUi;
+  engine::Ref<engine::SceneObject> popUp;
+  engine::Ref<engine::SceneObject> mainCanvas;
+  engine::Ref<engine::SceneObject> objectTest;
+  engine::Ref<engine::SceneObject> objectVoxelization;
+  engine::Ref<engine::SceneObject> parent;
+  engine::Ref<engine::MeshRenderer> mRenderer;
+  float modelVoxelSize = 0.01f;
+  float cubeSize = 0.04f;
+  glm::vec3 currentPosition{0.0f};
+  glm::vec3 min{0.0f};
+  glm::vec3 max{0.0f};
+  bool isNormalMesh = false;
+  float sizeX = 0;
+  float sizeZ = 0;
+  engine::TexturePtr mainTexture;
+  std::vector<engine::Ref<tessera::CubeController>> oldPositionsObject;
+
+  // --- Assembly ------------------------------------------------------------------------------
+  engine::Ref<engine::SceneObject> quadTemplate;
+  std::vector<engine::MaterialPtr> lODMaterial;
+  std::vector<tessera::ColorList> colors;
+  // Grows with the colours found: every group keeps its own colour index and number material.
+  std::vector<engine::MaterialPtr> numberMaterial;
+  int colorCount = 0;
+  int currentLODMaterialIndex = 0;
+  int blockCount = 0;
+
+  // --- Options beyond the scan above, all off by default ------------------------------------
+  // At most this many colours (0: every distinct 8-bit colour is a group): the surface colours
+  // are gathered first and reduced in a perceptual colour space.
+  int maxColors = 0;
+  // Hits on texels whose alpha is below this make no cube (0: keep all).
+  float alphaCutoff = 0;
+  // Duplicates by scanning the list (as slow as it sounds); the spatial hash gives the same
+  // answers and stays in use unless this is set.
+  bool useLinearDuplicateSearch = false;
+  // Where the finished model is written; empty: not saved.
+  std::string assetPath;
+  // Scan progress: phase ("palette", "front", "right", "left", "top", "bottom", "back") and the
+  // fraction of it done.
+  std::function<void(std::string_view phase, float fraction)> onProgress;
+
+  // --- Operations ------------------------------------------------------------------------------
+  void ShowGameUI(bool isShow);
+  void StartCreateMesh();
+  void CreateFrontVoxel();
+  void CreateRightVoxel();
+  void CreateLeftVoxel();
+  void CreateTopVoxel();
+  void CreateBottomVoxel();
+  void CreateBackVoxel();
+  void CreateCubeByRayCast(std::vector<engine::Ref<tessera::CubeController>>& newPosition,
+                           const glm::vec3& currentHitPosition, const glm::vec3& direction);
+  bool IsInsideModel(const glm::vec3& position, int orderOfHit, const glm::vec3& direction);
+  bool CheckDuplicate(const glm::vec3& position,
+                      const std::vector<engine::Ref<tessera::CubeController>>& oldPositionObject,
+                      const glm::vec3& direction, int orderOfHit);
+  void ChangeColor(engine::SceneObject* cube, const engine::RaycastHit& hit, const glm::vec3& visibleFace);
+  void CreateNewColorList(tessera::CubeController* cube, const engine::Color& currentColor);
+
+  engine::Task SetParent(engine::Ref<engine::SceneObject> parentObject, engine::Ref<engine::SceneObject> child);
+  engine::Task WaitCombine(engine::Ref<engine::SceneObject> parentObject, engine::MaterialPtr material,
+                           float timeDelay);
+  void CombineMesh(engine::SceneObject* objectCombine, const engine::MaterialPtr& material);
+  void CreateNewMesh(const engine::MaterialPtr& material, engine::SceneObject* objectUseMesh);
+  void CreateLodGroup(engine::SceneObject* objectAddLOD, const std::shared_ptr<engine::Mesh>& lODMesh);
+  engine::Task DisableOriginalMesh();
+  engine::Task WaitCreateBlock();
+  void CreateBlock();
+  void AddToBlock(tessera::CubeController* cube, int index, engine::SceneObject* unusedParent, int& blocks,
+                  std::vector<engine::Ref<tessera::BlockOfCube>>& blockList);
+
+  // Saving: the model asset of the finished subtree, and writing it.
+  engine::Result<tessera::ModelAsset> PrepareSave() const;
+  static engine::Result<void> SaveAsset(const tessera::ModelAsset& asset, const std::string& path);
+  engine::Result<void> SaveModel();
+
+  // --- What happened -----------------------------------------------------------------------------
+  // Blocks are built and the destructions they caused have taken effect: the model can be saved.
+  [[nodiscard]] bool IsFinished() const { return finished_; }
+  [[nodiscard]] size_t CubeCount() const { return cubeTotal_; }
+  [[nodiscard]] const std::vector<engine::Color>& Palette() const { return palette_; }
+  // Set once the save at the end has run (when assetPath was given).
+  [[nodiscard]] bool Saved() const { return saved_; }
+  [[nodiscard]] const std::string& SaveError() const { return saveError_; }
+  // The colour a hit would give a cube (8 bits per channel, reduced to the palette if any).
+  [[nodiscard]] engine::Color SampleColor(const engine::RaycastHit& hit) const;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  // The loop along one ray of a pass: `front` is the first pass (enclosure test, shared list).
+  void CastAlong(const glm::vec3& origin, const glm::vec3& direction, float length, bool front,
+                 std::vector<engine::Ref<tessera::CubeController>>* newCubes);
+  engine::SceneObject* MakeCube(const engine::RaycastHit& hit, const glm::vec3& direction, const glm::vec3& p);
+  void AppendToOld(const std::vector<engine::Ref<tessera::CubeController>>& cubes);
+  [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
+  [[nodiscard]] bool KeepsHit(const engine::RaycastHit& hit) const;
+  void BuildPalette();
+  void Progress(std::string_view phase, float fraction) const;
+  bool Cast(const glm::vec3& origin, const glm::vec3& direction, engine::RaycastHit& hit,
+            float length);
+  engine::Task CR_Finish();
+  void JoinBlock(tessera::CubeController& cube, tessera::BlockOfCube& block);
+  void CombineBlocks(tessera::BlockOfCube& into, tessera::BlockOfCube& other);
+
+  engine::Physics* physics_ = nullptr;
+  CubePositionIndex positionIndex_;
+  std::vector<engine::Color> palette_;
+  mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
+  size_t cubeTotal_ = 0;
+  bool scanned_ = false;
+  bool blocksBuilt_ = false;
+  bool finished_ = false;
+  bool saved_ = false;
+  std::string saveError_;
+};
+
+}  // namespace voxelizer

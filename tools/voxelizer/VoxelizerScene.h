@@ -1,0 +1,69 @@
+// The voxelizer's scene set-up outside the game: the tool object with its source mesh as first
+// child (renderer, mesh collider, per-triangle materials), the cube template and the ground-plate
+// template, with the tool's fields set from the options. Does not run anything: the engine's
+// frames do (see RunVoxelizer).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Result.h"
+#include "voxelizer/SourceSurface.h"
+#include "voxelizer/VoxelizationTest.h"
+
+namespace engine {
+class Engine;
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace voxelizer {
+
+struct VoxelizerOptions {
+  std::string modelName = "NewModel";
+  // Cubes across the longest side of the source's bounds; 0 keeps modelVoxelSize.
+  int resolution = 0;
+  float modelVoxelSize = 0.01f;
+  int maxColors = 0;
+  float alphaCutoff = 0;
+  bool isNormalMesh = false;
+  bool linearDuplicateSearch = false;
+  std::string assetPath;  // empty: not saved
+};
+
+struct VoxelizerSetup {
+  engine::SceneObject* toolObject = nullptr;
+  engine::SceneObject* source = nullptr;
+  VoxelizationTest* tool = nullptr;
+};
+
+// The plate's colour under the model (a light grey-blue).
+inline constexpr engine::Color PLATE_COLOR{222 / 255.0f, 226 / 255.0f, 232 / 255.0f, 1.0f};
+
+// Builds the cube template (body, faces container with the six named faces, no collider) and the
+// plate template, both at the scene root.
+engine::SceneObject* MakeCubeTemplate(engine::Scene& scene);
+engine::SceneObject* MakeQuadTemplate(engine::Scene& scene);
+
+// The whole set-up; the tool starts on the next frame.
+VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, const VoxelizerOptions& options);
+
+// The number of cubes across the longest side that a resolution-less run would make.
+[[nodiscard]] float CubesAcrossLongestSide(const SourceMesh& source, float modelVoxelSize);
+
+struct VoxelizerRun {
+  size_t cubes = 0;
+  size_t groups = 0;
+  size_t blocks = 0;
+  uint64_t rays = 0;
+  double seconds = 0;  // wall clock, scan to finished model
+  engine::SceneObject* root = nullptr;
+};
+
+// Steps the engine until the tool has finished (and saved, when it has a path); fails when the
+// model could not be built or saved.
+engine::Result<VoxelizerRun> RunVoxelizer(engine::Engine& engine, const VoxelizerSetup& setup,
+                                          int maxFrames = 600);
+
+}  // namespace voxelizer
