@@ -45,8 +45,10 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions only note that the component has nothing to do each frame, so the scene
+  // stops calling them: thousands of cubes cost nothing per frame.
+  virtual void Update() { hasUpdate_ = false; }
+  virtual void LateUpdate() { hasLateUpdate_ = false; }
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
   // Called when the world placement of the owner (or an ancestor) changed, for components
@@ -65,13 +67,16 @@ class Component : public Object {
 
   SceneObject* owner_ = nullptr;
   uint32_t taskCount_ = 0;
-  int32_t liveIndex_ = -1;  // place in the scene's list of live components
+  int32_t updateIndex_ = -1;  // place in the scene's list of components to Update
+  int32_t lateIndex_ = -1;    // and in its list to LateUpdate
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool live_ = false;
   bool destroying_ = false;
   bool startQueued_ = false;
+  bool hasUpdate_ = true;
+  bool hasLateUpdate_ = true;
 };
 
 }  // namespace engine

@@ -50,6 +50,10 @@ class Ref {
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   void Reset() { slot_ = generation_ = 0; }
+  // Whether this handle names `target`, without looking it up (cheap in long lists).
+  [[nodiscard]] bool Is(const T* target) const {
+    return target && slot_ == target->Slot() && generation_ == target->Generation();
+  }
 
   friend bool operator==(const Ref& a, const Ref& b) {
     return a.Get() == b.Get();

@@ -155,19 +155,31 @@ void Scene::DontDestroyOnLoad(SceneObject* object) {
 }
 
 void Scene::AddLive(Component* c) {
-  c->liveIndex_ = static_cast<int32_t>(live_.size());
-  live_.push_back(c);
+  if (c->hasUpdate_) {
+    c->updateIndex_ = static_cast<int32_t>(updaters_.size());
+    updaters_.push_back(c);
+  }
+  if (c->hasLateUpdate_) {
+    c->lateIndex_ = static_cast<int32_t>(lateUpdaters_.size());
+    lateUpdaters_.push_back(c);
+  }
   ++liveCount_;
 }
 
-void Scene::RemoveLive(Component* c) {
-  if (c->liveIndex_ >= 0 && static_cast<size_t>(c->liveIndex_) < live_.size() &&
-      live_[c->liveIndex_] == c) {
-    live_[c->liveIndex_] = nullptr;
-    liveHoles_ = true;
-    --liveCount_;
+namespace {
+void Unlist(std::vector<Component*>& list, int32_t& index, Component* c, bool& holes) {
+  if (index >= 0 && static_cast<size_t>(index) < list.size() && list[index] == c) {
+    list[index] = nullptr;
+    holes = true;
   }
-  c->liveIndex_ = -1;
+  index = -1;
+}
+}  // namespace
+
+void Scene::RemoveLive(Component* c) {
+  Unlist(updaters_, c->updateIndex_, c, liveHoles_);
+  Unlist(lateUpdaters_, c->lateIndex_, c, liveHoles_);
+  --liveCount_;
 }
 
 void Scene::QueueStart(Component* c) {
@@ -193,20 +205,25 @@ void Scene::RunStartsAndUpdates() {
     }
   }
   ++iterating_;
-  const size_t count = live_.size();
+  const size_t count = updaters_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
-    if (c && c->started_) c->Update();
+    Component* c = updaters_[i];
+    if (!c || !c->started_) continue;
+    c->Update();
+    // The base Update clears the flag: such a component is dropped from the list for good.
+    if (!c->hasUpdate_ && updaters_[i] == c) Unlist(updaters_, c->updateIndex_, c, liveHoles_);
   }
   --iterating_;
 }
 
 void Scene::RunLateUpdates() {
   ++iterating_;
-  const size_t count = live_.size();
+  const size_t count = lateUpdaters_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
-    if (c && c->started_) c->LateUpdate();
+    Component* c = lateUpdaters_[i];
+    if (!c || !c->started_) continue;
+    c->LateUpdate();
+    if (!c->hasLateUpdate_ && lateUpdaters_[i] == c) Unlist(lateUpdaters_, c->lateIndex_, c, liveHoles_);
   }
   --iterating_;
 }
@@ -232,13 +249,17 @@ void Scene::EndFrame() {
   graveyard_.clear();
   componentGraveyard_.clear();
   if (liveHoles_ && iterating_ == 0) {
-    size_t out = 0;
-    for (Component* c : live_)
-      if (c) {
-        c->liveIndex_ = static_cast<int32_t>(out);
-        live_[out++] = c;
-      }
-    live_.resize(out);
+    auto compact = [](std::vector<Component*>& list, int32_t Component::*index) {
+      size_t out = 0;
+      for (Component* c : list)
+        if (c) {
+          c->*index = static_cast<int32_t>(out);
+          list[out++] = c;
+        }
+      list.resize(out);
+    };
+    compact(updaters_, &Component::updateIndex_);
+    compact(lateUpdaters_, &Component::lateIndex_);
     liveHoles_ = false;
   }
 }
@@ -293,7 +314,8 @@ void Scene::Clear() {
   graveyard_.clear();
   componentGraveyard_.clear();
   tasks_.Clear();
-  live_.clear();
+  updaters_.clear();
+  lateUpdaters_.clear();
   liveCount_ = 0;
 }
 

@@ -115,7 +115,9 @@ class Scene {
   Engine* engine_;
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
-  std::vector<Component*> live_;  // in the order they became live; holes are nullptr
+  // Live components that Update / LateUpdate, in the order they became live; holes are nullptr.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   size_t liveCount_ = 0;
   bool liveHoles_ = false;
   int iterating_ = 0;

@@ -48,11 +48,12 @@ void ColorController::WriteBackSaveEntry() {
   if (!entry) return;
   entry->siblingIndex = currentColoredObject.siblingIndex;
   entry->paintedColor = currentColoredObject.paintedColor;
-  // The entry and the working copy hold the same list; one append keeps them equal without
-  // copying the whole list on every painted cube.
+  // The entry and the working copy grow together, one painted cube at a time: one append keeps
+  // them equal without comparing or copying the whole list on every painted cube.
   auto& mine = currentColoredObject.listColored;
   auto& theirs = entry->listColored;
-  if (theirs.size() + 1 == mine.size() && std::equal(theirs.begin(), theirs.end(), mine.begin()))
+  const size_t n = theirs.size();
+  if (n + 1 == mine.size() && (n == 0 || (theirs.front() == mine.front() && theirs.back() == mine[n - 1])))
     theirs.push_back(mine.back());
   else if (theirs != mine)
     theirs = mine;
@@ -184,7 +185,7 @@ void ColorController::RemoveFromRemains(CubeController* cube) {
     return;
   }
   auto it = std::find_if(listCubeRemains.begin(), listCubeRemains.end(),
-                         [cube](const engine::Ref<CubeController>& ref) { return ref.Get() == cube; });
+                         [cube](const engine::Ref<CubeController>& ref) { return ref.Is(cube); });
   if (it != listCubeRemains.end()) listCubeRemains.erase(it);
 }
 

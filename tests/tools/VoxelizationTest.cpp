@@ -1,7 +1,11 @@
 // The voxelizer on small sources built in code: normalisation, the scan and its enclosure test,
 // duplicates and visible faces, colours and groups, level-of-detail materials, blocks, saving.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <set>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -13,10 +17,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/model/BlockOfCube.h"
 #include "game/model/ColorController.h"
+#include "game/model/CubeTemplate.h"
 #include "game/model/ModelLoader.h"
 #include "game/model/SharedMaterials.h"
 #include "game/painting/PlayerController.h"
 #include "tools/VoxelizerFixture.h"
+#include "voxelizer/CommandLine.h"
 #include "voxelizer/VoxelizationTest.h"
 
 namespace voxelizer_tests {
@@ -382,6 +388,118 @@ TEST_F(VoxelizationTest, SpatialHashAndLinearSearchBuildTheSameModel) {
   EXPECT_GT(hashed.second, hashed.first.CubeCount());  // some cubes were reached twice
   EXPECT_EQ(hashed.second, linear.second);
   EXPECT_TRUE(hashed.first == linear.first);
+}
+
+// --- The voxel grid ------------------------------------------------------------------------------
+
+// A box turned about two axes: every surface is a staircase of cubes reached from several sides.
+voxelizer::SourceMesh TurnedBox() {
+  SourceBuilder s;
+  s.AddColor(180, 120, 60);
+  s.AddColor(60, 120, 180);
+  s.Box({-0.3f, 0.2f, -0.3f}, {0.3f, 0.8f, 0.3f}, 0);
+  s.Box({-0.1f, 0.8f, -0.1f}, {0.1f, 0.95f, 0.1f}, 1);  // a second colour on top
+  voxelizer::SourceMesh source = s.Build();
+  const glm::mat3 turn = glm::mat3(glm::rotate(glm::mat4(1.0f), glm::radians(35.0f), glm::vec3(0.3f, 1, 0.2f)));
+  std::vector<glm::vec3> positions = source.mesh->Positions();
+  for (glm::vec3& p : positions) p = turn * (p - glm::vec3(0, 0.5f, 0)) + glm::vec3(0, 0.5f, 0);
+  source.mesh->SetPositions(positions);
+  return source;
+}
+
+// Every face of every cube whose neighbouring cell holds no cube, by the cube's position.
+size_t MissingOpenFaces(const std::vector<CubeController*>& cubes, const voxelizer::VoxelizationTest& tool) {
+  std::set<std::array<int, 3>> cells;
+  const auto cellOf = [&](const glm::vec3& p) {
+    const glm::vec3 c = glm::round((p - tool.min) / tool.cubeSize - 0.5f);
+    return std::array<int, 3>{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.z)};
+  };
+  for (CubeController* c : cubes) cells.insert(cellOf(c->GetTransform().Position()));
+  size_t missing = 0;
+  for (CubeController* c : cubes) {
+    const auto cell = cellOf(c->GetTransform().Position());
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
+      const glm::vec3 d = tessera::CubeTemplate::FaceDirection(f);
+      const std::array<int, 3> next = {cell[0] + static_cast<int>(d.x), cell[1] + static_cast<int>(d.y),
+                                       cell[2] + static_cast<int>(d.z)};
+      if (cells.contains(next)) continue;
+      if (std::find(c->visibleFaces.begin(), c->visibleFaces.end(), d) == c->visibleFaces.end()) ++missing;
+    }
+  }
+  return missing;
+}
+
+TEST_F(VoxelizationTest, GridPutsOneCubePerCellAndClosesTheSurface) {
+  VoxelizerOptions plain;
+  plain.modelVoxelSize = 0.05f;
+  auto* before = Run(TurnedBox(), plain);
+  // The fault the option mends: without it, staircase steps lack the faces that border empty space.
+  EXPECT_GT(MissingOpenFaces(Cubes(*before), *before), 0u);
+  const size_t plainCubes = before->CubeCount();
+  Discard(before);
+
+  VoxelizerOptions grid = plain;
+  grid.snapToGrid = true;
+  auto* tool = Run(TurnedBox(), grid);
+  const auto cubes = Cubes(*tool);
+  ASSERT_GT(cubes.size(), 300u);
+  EXPECT_LE(cubes.size(), plainCubes);  // cubes met from several sides merge
+  std::set<std::array<long, 3>> seen;
+  size_t faces = 0;
+  for (CubeController* c : cubes) {
+    const glm::vec3 g = (c->GetTransform().Position() - tool->min) / tool->cubeSize - 0.5f;
+    ASSERT_LT(glm::length(g - glm::round(g)), 1e-3f) << "off the grid: " << g.x << " " << g.y << " " << g.z;
+    EXPECT_TRUE(seen.insert({std::lround(g.x), std::lround(g.y), std::lround(g.z)}).second) << "two cubes in a cell";
+    ASSERT_FALSE(c->visibleFaces.empty());
+    EXPECT_EQ(c->visibleFaces.front(), c->visibleFace);
+    std::set<std::array<float, 3>> distinct;
+    for (const glm::vec3& v : c->visibleFaces) distinct.insert({v.x, v.y, v.z});
+    EXPECT_EQ(distinct.size(), c->visibleFaces.size()) << "a face listed twice";
+    faces += c->visibleFaces.size();
+  }
+  EXPECT_EQ(MissingOpenFaces(cubes, *tool), 0u);
+
+  // The group meshes hold exactly those faces (a quad each), and blocks take in every cube.
+  size_t triangles = 0;
+  for (size_t g = 0; g < tool->colors.size(); ++g)
+    triangles += tool->parent->GetChild(g)->GetComponent<engine::MeshFilter>()->SharedMesh()->TriangleCount();
+  EXPECT_EQ(triangles, faces * 2);
+  for (CubeController* c : cubes) {
+    ASSERT_TRUE(c->currentBlockObject);
+    EXPECT_EQ(c->currentBlockObject->Parent(), c->Owner()->Parent());
+  }
+  EXPECT_EQ(tool->blockCount, 2);  // one solid piece per colour
+}
+
+TEST_F(VoxelizationTest, GridOnAnAlignedBoxKeepsItsCubesAndAddsTheFacesOfItsHollow) {
+  VoxelizerOptions o = Quarter();
+  o.snapToGrid = true;
+  auto* tool = Run(UnitBox(), o);
+  const auto cubes = Cubes(*tool);
+  EXPECT_EQ(cubes.size(), 56u);
+  size_t faces = 0;
+  for (CubeController* c : cubes) faces += c->visibleFaces.size();
+  // The 96 outer faces and the 24 around the empty 2 × 2 × 2 inside.
+  EXPECT_EQ(faces, 96u + 24u);
+  CubeController* corner = CubeAt(cubes, {0.375f, 0.375f, -0.375f});
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->visibleFace, glm::vec3(0, 0, -1));
+  EXPECT_EQ(std::set<std::string>({"right", "back"}), [&] {
+    std::set<std::string> names;
+    for (const auto& f : corner->Owner()->GetChild(0)->Children()) names.insert(f->Name());
+    return names;
+  }());
+  EXPECT_EQ(tool->blockCount, 1);
+}
+
+TEST_F(VoxelizationTest, GridOptionIsOffByDefaultAndParsedFromTheCommandLine) {
+  EXPECT_FALSE(VoxelizerOptions{}.snapToGrid);
+  EXPECT_FALSE(Setup(UnitBox()).tool->snapToGrid);
+  auto parsed = voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel", "--grid"});
+  ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+  EXPECT_TRUE(parsed->voxelizer.snapToGrid);
+  const auto setup = Setup(UnitBox(), parsed->voxelizer);
+  EXPECT_TRUE(setup.tool->snapToGrid);
 }
 
 // --- Saving ------------------------------------------------------------------------------------

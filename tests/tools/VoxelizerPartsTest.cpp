@@ -2,13 +2,16 @@
 // shipped content that the pipeline made from real models.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <set>
 
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/MeshCollider.h"
 #include "game/gallery/PackList.h"
+#include "game/model/CubeTemplate.h"
 #include "game/model/ModelLoader.h"
 #include "support/EngineFixture.h"
 #include "voxelizer/CubePositionIndex.h"
@@ -140,6 +143,27 @@ TEST_F(ImporterTest, BadInputIsAnErrorNamingTheFile) {
 
 // --- The shipped packs ------------------------------------------------------------------------
 
+// Faces of cubes on one grid that border an empty cell and are not there.
+size_t OpenFacesMissing(const tessera::ModelAsset& asset) {
+  std::vector<const tessera::CubeAsset*> cubes;
+  for (const auto& group : asset.groups)
+    for (const auto& cube : group.cubes) cubes.push_back(&cube);
+  if (cubes.empty()) return 0;
+  const glm::vec3 origin = cubes.front()->position;
+  const float size = cubes.front()->scale;
+  const auto cellOf = [&](const glm::vec3& p) { return glm::ivec3(glm::round((p - origin) / size)); };
+  const auto key = [](const glm::ivec3& c) { return std::array<int, 3>{c.x, c.y, c.z}; };
+  std::set<std::array<int, 3>> cells;
+  for (const auto* c : cubes) cells.insert(key(cellOf(c->position)));
+  size_t missing = 0;
+  for (const auto* c : cubes)
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
+      const glm::ivec3 next = cellOf(c->position) + glm::ivec3(tessera::CubeTemplate::FaceDirection(f));
+      if (!cells.contains(key(next)) && !(c->faceMask & (1u << f))) ++missing;
+    }
+  return missing;
+}
+
 TEST(ShippedContentTest, EveryPackModelLoadsWithAPlayablePaletteAndItsPicture) {
   const std::string assets = engine::paths::AssetsPath();
   const auto packs = tessera::LoadPackList(assets);
@@ -158,6 +182,7 @@ TEST(ShippedContentTest, EveryPackModelLoadsWithAPlayablePaletteAndItsPicture) {
         EXPECT_EQ(asset->groups[g].colorIndex, static_cast<int>(g)) << where;
         EXPECT_EQ(asset->groups[g].listCubeRemains.size(), asset->groups[g].cubes.size()) << where;
       }
+      EXPECT_EQ(OpenFacesMissing(*asset), 0u) << where << ": see-through cracks (build it with --grid)";
       auto picture = engine::LoadPng(engine::files::Join(assets, model.screenShot));
       ASSERT_TRUE(picture.Ok()) << picture.ErrorMessage();
       EXPECT_EQ(picture->Width(), picture->Height());

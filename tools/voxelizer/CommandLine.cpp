@@ -29,6 +29,7 @@ std::string Usage() {
          "  --rotate DEGREES       turn the model about the vertical (+z toward +x)\n"
          "  --texture IMAGE        the texture of materials that name none (e.g. B3D characters)\n"
          "  --normal-mesh          skip the enclosure tests: every surface hit makes a cube\n"
+         "  --grid                 cubes on the voxel grid, every face toward an empty cell shown\n"
          "  --picture PNG          also write the stock picture (headless renderer)\n"
          "  --picture-size PIXELS  its width and height (default 256)\n"
          "  --quiet                no progress bar and no summary\n"
@@ -81,6 +82,8 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
       if (auto r = value(cl.import.texture); !r) return engine::MakeError(r.ErrorMessage());
     } else if (arg == "--normal-mesh") {
       cl.voxelizer.isNormalMesh = true;
+    } else if (arg == "--grid") {
+      cl.voxelizer.snapToGrid = true;
     } else if (arg == "--picture") {
       if (auto r = value(cl.picture); !r) return engine::MakeError(r.ErrorMessage());
     } else if (arg == "--picture-size") {

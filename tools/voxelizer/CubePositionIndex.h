@@ -24,10 +24,11 @@ class CubePositionIndex {
   [[nodiscard]] size_t Size() const { return count_; }
   // The lowest insertion number whose centre equals `point`, or -1.
   [[nodiscard]] int64_t FindFirst(const glm::vec3& point) const;
+  // A hash key of an integer cell (21 bits per axis, wrapping), also used for the voxel grid.
+  [[nodiscard]] static uint64_t KeyOf(const glm::ivec3& c);
 
  private:
   [[nodiscard]] glm::ivec3 CellOf(const glm::vec3& p) const;
-  [[nodiscard]] static uint64_t KeyOf(const glm::ivec3& c);
 
   float cellSize_;
   size_t count_ = 0;

@@ -21,6 +21,7 @@
 #include "game/model/BlockOfCube.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
+#include "game/model/CubeTemplate.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
 #include "game/model/SharedMaterials.h"
@@ -105,6 +106,8 @@ void VoxelizationTest::StartCreateMesh() {
   physics_ = &GetEngine().Get<engine::Physics>();
   colors.clear();
   oldPositionsObject.clear();
+  gridCells_.clear();
+  gridOrder_.clear();
   palette_.clear();
   paletteCache_.clear();
 
@@ -236,8 +239,11 @@ void VoxelizationTest::CreateBackVoxel() {
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(0, 0, -1));
   }
   Progress("back", 1.0f);
+  if (snapToGrid) CloseSurface();
   oldPositionsObject.clear();
   positionIndex_.Clear();
+  gridCells_.clear();
+  gridOrder_.clear();
   scanned_ = true;
   for (const tessera::ColorList& entry : colors)
     StartCoroutine(WaitCombine(entry.objectInstance, entry.thisMaterial, COMBINE_DELAY));
@@ -268,9 +274,12 @@ void VoxelizationTest::CastAlong(const glm::vec3& origin, const glm::vec3& direc
     if (KeepsHit(hit)) {
       if (front) {
         if (isNormalMesh || !IsInsideModel(p, orderOfHit, d)) {
-          engine::SceneObject* cube = MakeCube(hit, d, p);
-          oldPositionsObject.emplace_back(cube->GetComponent<CubeController>());
-          positionIndex_.Insert(cube->GetTransform().Position());
+          // On the grid two hits of one ray can round to the same cell.
+          if (!snapToGrid || !CheckDuplicate(p, oldPositionsObject, -glm::normalize(d), orderOfHit, false)) {
+            engine::SceneObject* cube = MakeCube(hit, d, p);
+            oldPositionsObject.emplace_back(cube->GetComponent<CubeController>());
+            positionIndex_.Insert(cube->GetTransform().Position());
+          }
         }
       } else if (!CheckDuplicate(p, oldPositionsObject, -glm::normalize(d), orderOfHit)) {
         engine::SceneObject* cube = MakeCube(hit, d, p);
@@ -289,10 +298,45 @@ engine::SceneObject* VoxelizationTest::MakeCube(const engine::RaycastHit& hit, c
   ChangeColor(cube, hit, -glm::normalize(direction));
   engine::Transform& t = cube->GetTransform();
   t.SetLocalScale(glm::vec3(cubeSize));
-  t.SetPosition(p);
+  if (snapToGrid) {
+    const glm::ivec3 cell = GridCellOf(p);
+    t.SetPosition(GridCenterOf(cell));
+    gridCells_.emplace(CubePositionIndex::KeyOf(cell), cube->GetComponent<CubeController>());
+    gridOrder_.push_back(cell);
+  } else {
+    t.SetPosition(p);
+  }
   cube->SetParent(parent.Get(), true);
   ++cubeTotal_;
   return cube;
+}
+
+// The cell whose near face (seen along the ray) lies closest to the surface: p is half a cube
+// behind the hit, so flooring it rounds the hit to the nearest cell boundary.
+glm::ivec3 VoxelizationTest::GridCellOf(const glm::vec3& p) const {
+  return glm::ivec3(glm::floor((p - min) / cubeSize));
+}
+
+glm::vec3 VoxelizationTest::GridCenterOf(const glm::ivec3& cell) const {
+  return min + (glm::vec3(cell) + 0.5f) * cubeSize;
+}
+
+void VoxelizationTest::CloseSurface() {
+  // Faces in the template's order, so that the lists do not depend on the order of the passes.
+  for (const glm::ivec3& cell : gridOrder_) {
+    const auto it = gridCells_.find(CubePositionIndex::KeyOf(cell));
+    CubeController* cube = it == gridCells_.end() ? nullptr : it->second.Get();
+    if (!cube) continue;
+    std::vector<glm::vec3> faces = {cube->visibleFace};
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
+      const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
+      if (direction == cube->visibleFace) continue;
+      // A face between two cubes can never be seen; one toward an empty cell must be there.
+      if (!gridCells_.contains(CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)))))
+        faces.push_back(direction);
+    }
+    cube->visibleFaces = std::move(faces);
+  }
 }
 
 bool VoxelizationTest::IsInsideModel(const glm::vec3& position, int orderOfHit, const glm::vec3& direction) {
@@ -313,8 +357,23 @@ bool VoxelizationTest::IsInsideModel(const glm::vec3& position, int orderOfHit, 
 bool VoxelizationTest::CheckDuplicate(const glm::vec3& position,
                                       const std::vector<engine::Ref<CubeController>>& oldPositionObject,
                                       const glm::vec3& direction, int orderOfHit) {
-  if (!isNormalMesh && IsInsideModel(position, orderOfHit, -direction)) return true;
+  return CheckDuplicate(position, oldPositionObject, direction, orderOfHit, true);
+}
+
+bool VoxelizationTest::CheckDuplicate(const glm::vec3& position,
+                                      const std::vector<engine::Ref<CubeController>>& oldPositionObject,
+                                      const glm::vec3& direction, int orderOfHit, bool enclosureTest) {
+  if (enclosureTest && !isNormalMesh && IsInsideModel(position, orderOfHit, -direction)) return true;
   CubeController* match = nullptr;
+  if (snapToGrid) {
+    // Every cube so far counts, this pass's too: one cube per cell.
+    if (const auto it = gridCells_.find(CubePositionIndex::KeyOf(GridCellOf(position))); it != gridCells_.end())
+      match = it->second.Get();
+    if (!match) return false;
+    if (std::find(match->visibleFaces.begin(), match->visibleFaces.end(), direction) == match->visibleFaces.end())
+      match->visibleFaces.push_back(direction);
+    return true;
+  }
   if (useLinearDuplicateSearch || &oldPositionObject != &oldPositionsObject) {
     for (const auto& ref : oldPositionObject)
       if (CubeController* cube = ref.Get(); cube && engine::ApproxEqual(cube->GetTransform().Position(), position)) {

@@ -91,6 +91,10 @@ class VoxelizationTest : public engine::Component {
   // Duplicates by scanning the list (as slow as it sounds); the spatial hash gives the same
   // answers and stays in use unless this is set.
   bool useLinearDuplicateSearch = false;
+  // Cube centres on the voxel grid (cells of cubeSize from min), so that cubes reached from
+  // several sides coincide and merge; after the scan every cube shows each face whose neighbour
+  // cell is empty, which closes the surface (no see-through cracks between staircase steps).
+  bool snapToGrid = false;
   // Where the finished model is written; empty: not saved.
   std::string assetPath;
   // Scan progress: phase ("palette", "front", "right", "left", "top", "bottom", "back") and the
@@ -154,6 +158,14 @@ class VoxelizationTest : public engine::Component {
                  std::vector<engine::Ref<tessera::CubeController>>* newCubes);
   engine::SceneObject* MakeCube(const engine::RaycastHit& hit, const glm::vec3& direction, const glm::vec3& p);
   void AppendToOld(const std::vector<engine::Ref<tessera::CubeController>>& cubes);
+  // CheckDuplicate, optionally without its enclosure test (the front pass has done its own).
+  bool CheckDuplicate(const glm::vec3& position,
+                      const std::vector<engine::Ref<tessera::CubeController>>& oldPositionObject,
+                      const glm::vec3& direction, int orderOfHit, bool enclosureTest);
+  // Grid mode: the cell holding a point, the centre of a cell, and the faces closing the surface.
+  [[nodiscard]] glm::ivec3 GridCellOf(const glm::vec3& p) const;
+  [[nodiscard]] glm::vec3 GridCenterOf(const glm::ivec3& cell) const;
+  void CloseSurface();
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
   [[nodiscard]] bool KeepsHit(const engine::RaycastHit& hit) const;
   void BuildPalette();
@@ -166,6 +178,9 @@ class VoxelizationTest : public engine::Component {
 
   engine::Physics* physics_ = nullptr;
   CubePositionIndex positionIndex_;
+  // Grid mode: every cube placed so far by its cell, and the cells in placement order.
+  std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;
+  std::vector<glm::ivec3> gridOrder_;
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

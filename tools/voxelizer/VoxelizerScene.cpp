@@ -80,6 +80,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   tool->alphaCutoff = options.alphaCutoff;
   tool->isNormalMesh = options.isNormalMesh;
   tool->useLinearDuplicateSearch = options.linearDuplicateSearch;
+  tool->snapToGrid = options.snapToGrid;
   tool->assetPath = options.assetPath;
   tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
   setup.tool = tool;

@@ -29,6 +29,7 @@ struct VoxelizerOptions {
   float alphaCutoff = 0;
   bool isNormalMesh = false;
   bool linearDuplicateSearch = false;
+  bool snapToGrid = false;  // cubes on the voxel grid with a closed surface
   std::string assetPath;  // empty: not saved
 };
 
