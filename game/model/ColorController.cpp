@@ -184,6 +184,20 @@ void ColorController::RemoveFromRemains(CubeController* cube) {
     cube->pendingRemoval_ = true;
     return;
   }
+  // A drag paints cube after cube: searching back from each cube's first place costs the number
+  // of cubes painted before it, not the size of the group.
+  if (!remainHintsReady_) {
+    for (size_t i = 0; i < listCubeRemains.size(); ++i)
+      if (CubeController* c = listCubeRemains[i].Get()) c->remainIndexHint_ = static_cast<int>(i);
+    remainHintsReady_ = true;
+  }
+  const int size = static_cast<int>(listCubeRemains.size());
+  for (int i = std::min(cube->remainIndexHint_, size - 1); i >= 0; --i)
+    if (listCubeRemains[static_cast<size_t>(i)].Is(cube)) {
+      listCubeRemains.erase(listCubeRemains.begin() + i);
+      return;
+    }
+  // The list was changed elsewhere since the hints were taken.
   auto it = std::find_if(listCubeRemains.begin(), listCubeRemains.end(),
                          [cube](const engine::Ref<CubeController>& ref) { return ref.Is(cube); });
   if (it != listCubeRemains.end()) listCubeRemains.erase(it);

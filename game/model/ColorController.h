@@ -99,6 +99,7 @@ class ColorController : public engine::Component {
   engine::Connection endRebuild_;
   // While true, RemoveFromList only marks cubes; the restore removes them all in one pass.
   bool deferRemoval_ = false;
+  bool remainHintsReady_ = false;
 };
 
 }  // namespace tessera

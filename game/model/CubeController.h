@@ -84,6 +84,9 @@ class CubeController : public engine::Component {
   // Cubes keep their place among the group's children (later children are appended after
   // them), so the last answer is checked and normally reused.
   mutable int childIndexHint_ = -1;
+  // Where this cube stood in its group's listCubeRemains when the group first looked; removals
+  // only move it towards the front, so the search starts there.
+  int remainIndexHint_ = -1;
   // Marked for removal from the group's remaining list during a batched restore.
   bool pendingRemoval_ = false;
   uint8_t pendingFaces_ = 0;
