@@ -1,14 +1,31 @@
 #include "app/scene/GameScene.h"
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "app/scene/GameUi.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraRig.h"
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/PackList.h"
+#include "game/model/NumberMaterials.h"
+#include "game/painting/AndroidBackButtonHandler.h"
+#include "game/painting/PlayerController.h"
+#include "game/painting/TakeScreenShot.h"
+#include "game/persistence/DataController.h"
+#include "game/services/AdDisplayer.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/ui/LoadingUIController.h"
+#include "game/ui/ScrollViewController.h"
 
 namespace tessera {
 namespace {
@@ -41,15 +58,62 @@ void BuildSound(engine::Scene& scene, const GameSceneOptions& options) {
   load(sound->magnifiers, "magnifier.wav");
 }
 
+// The painting controller's scene-set fields.
+void WirePainting(PlayerController* pc, const GameUi& ui) {
+  pc->loadingUIController = ui.loading;
+  NumberMaterials::Ensure(pc->numberMaterials, 1);
+  if (!pc->colorMaterial) pc->colorMaterial = NumberMaterials::MakeColorMaterial();
+  if (!pc->lodMaterial) pc->lodMaterial = NumberMaterials::MakeLodMaterial();
+  pc->completeUI = ui.completeUI;
+  pc->colorNumberScrollView = ui.colorNumbers->Owner();
+  pc->selectUI = ui.selectionUi;
+  pc->gameplayUI = ui.gameplayUi;
+  pc->colorScrollView = ui.colorScrollView;
+  pc->remainCubeContainer = ui.remainCubeContainer;
+  pc->numberCube = ui.numberCube->GetComponentInChildren<engine::ui::Text>();
+  pc->imgCube = ui.imgCube->GetComponent<engine::ui::Image>();
+}
+
 void Build(engine::Scene& scene, const GameSceneOptions& options) {
+  engine::Scene::CreationBatch batch(scene);
   scene.CreateObject("ScoreManager")->AddComponent<ScoreManager>();
   BuildSound(scene, options);
 
   auto* packs = scene.CreateObject("CharacterManager")->AddComponent<CharacterManager>();
-  packs->characterPacks = LoadPackList(engine::paths::AssetsPath());
+  packs->characterPacks = options.packs ? *options.packs : LoadPackList(engine::paths::AssetsPath());
+  (void)DataController::Instance();
+
+  const CameraRig rig = BuildCameraRig(scene);
+  // The thumbnail camera: the start view of the painting camera, closer in; used only while capturing.
+  auto* thumbnailCamera = scene.CreateObject("ThumbnailCamera");
+  auto* thumbnailView = thumbnailCamera->AddComponent<engine::Camera>();
+  thumbnailView->SetOrthographicSize(0.8f);
+  thumbnailView->SetBackgroundColor(engine::Color{0.93f, 0.93f, 0.95f, 1});
+  const glm::quat view = glm::quat(glm::radians(glm::vec3(20.0f, 45.0f, 0.0f)));
+  thumbnailCamera->GetTransform().SetLocalPositionAndRotation(view * glm::vec3(0, 0, -6) + glm::vec3(0, 0.3f, 0), view);
+  thumbnailCamera->SetActive(false);
+  auto* shot = rig.camera->AddComponent<TakeScreenShot>();
+  shot->cameraObject = thumbnailCamera;
+  shot->resolutionWidth = options.thumbnailSize;
+  scene.CreateObject("TutorialManager")->AddComponent<TutorialManager>();
 
   auto* gm = scene.CreateObject("GameManager")->AddComponent<GameManager>();
   gm->targetFrameRate = 30;
+
+  auto* pc = scene.CreateObject("PlayerController")->AddComponent<PlayerController>();
+  gm->playerController = pc;
+
+  auto* hint = scene.CreateObject("PointEffect")->AddComponent<engine::ParticleSystem>();
+  hint->Owner()->SetActive(false);
+  pc->pointEffect = hint;
+  auto* burst = scene.CreateObject("CubePainted")->AddComponent<engine::ParticleSystem>();
+  burst->Owner()->SetActive(false);
+  pc->cubePainted = burst;
+  scene.CreateObject("BackKey")->AddComponent<AndroidBackButtonHandler>();
+  scene.CreateObject("AdDisplayer")->AddComponent<AdDisplayer>();
+
+  const GameUi ui = BuildGameUi(scene);
+  WirePainting(pc, ui);
 }
 
 }  // namespace

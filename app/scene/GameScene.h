@@ -1,7 +1,11 @@
 // The one game scene: every component, with the values the scene sets, under one builder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "game/gallery/CharacterManager.h"
 
 namespace engine {
 class Engine;
@@ -15,6 +19,10 @@ inline constexpr const char* GAME_SCENE = "Game";
 struct GameSceneOptions {
   // Sounds load from the assets folder; tests may leave them out.
   bool loadSounds = true;
+  // The packs to offer instead of the assets folder's pack list (tests, tools).
+  std::optional<std::vector<CharacterPack>> packs;
+  // Width and height of a gallery thumbnail in pixels.
+  int thumbnailSize = 400;
 };
 
 // Registers the builder under GAME_SCENE and builds it.

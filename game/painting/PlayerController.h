@@ -1,27 +1,56 @@
-// PlayerController (interim): the events other components subscribe to, plus the state and the
-// few operations the model components use (shared materials, painted-cube list, colours that
-// remain, selection). The painting controller proper replaces this.
+// PlayerController: the painting controller. Owns the model on screen (create, change, resume,
+// leave), turns held touches into painted cubes, keeps the selected colour and its badge, the hint
+// and the bomb, saves progress, plays the completion rebuild and carries the gallery's thumbnail
+// cache. Does not move the camera (CameraMovement decides which touches paint) nor draw the UI.
 #pragma once
 
-#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Task.h"
 #include "engine/math/Color.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameTypes.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/ui/LoadingUIController.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace tessera {
+
+class CameraMovement;
+class ColorController;
+class CubeController;
+
+// The picture shown for a model in the gallery.
+struct SpriteObject {
+  engine::ui::Sprite thisSprite;
+};
 
 class PlayerController : public engine::Component {
  public:
+  static constexpr float PAINT_RAY_DISTANCE = 5;
+  static constexpr const char* COLOR_FINISHED_WARNING = "COLOR TERMINADO";
+  static constexpr const char* MODEL_LOAD_FAILED_PHRASE = "MainMenu/LoadFailed";
+  static constexpr const char* MODEL_LOAD_FAILED_MESSAGE = "This model could not be opened.";
+
+  // --- Static state ------------------------------------------------------------------------
   static inline PlayerController* instance = nullptr;
-  static inline bool showDebugLog = false;
+  static inline bool showDebugLog = true;
   static inline bool isPlay = false;
   static inline bool activeBlock = false;  // the bomb is armed
   static inline bool canMove = true;       // the current touch belongs to the camera
@@ -34,8 +63,32 @@ class PlayerController : public engine::Component {
   static inline engine::Event<> CompletePaintTutorial{engine::kNoOpListener};
   static inline engine::Event<int> ChangeCurrentColorEvent{engine::kNoOpListener};
 
-  // Scene-set.
+  // --- Fields (scene-set ones are filled by the scene assembly) ----------------------------
+  engine::Ref<engine::SceneObject> completeUI;
+  engine::Ref<engine::SceneObject> colorNumberScrollView;
   engine::Ref<LoadingUIController> loadingUIController;
+  engine::Ref<engine::SceneObject> selectUI;
+  engine::Ref<engine::SceneObject> gameplayUI;
+  engine::Ref<engine::SceneObject> colorScrollView;
+  engine::Ref<engine::SceneObject> coloredObjectTab;
+  engine::Ref<engine::SceneObject> currentColorObject;
+  std::vector<engine::Ref<engine::SceneObject>> objectCombineMeshs;
+  std::vector<engine::Ref<engine::SceneObject>> coloredObject;
+  int coloredObjectCount = 0;
+  std::vector<ModelColored> modelColoreds;
+  std::map<int, std::map<int, SpriteObject>> modelSprites;
+  engine::Ref<engine::ParticleSystem> pointEffect;
+  engine::Ref<engine::ParticleSystem> cubePainted;
+  engine::Ref<engine::SceneObject> remainCubeContainer;
+  engine::Ref<engine::ui::Text> numberCube;
+  engine::Ref<engine::ui::Image> imgCube;
+  int currentColorIndex = 0;
+  std::vector<int> colorIndexRemain;
+  bool showDebug = true;
+  bool hasRebuild = false;
+  bool hasCreateModel = false;
+  bool hasDelete = false;
+  bool isQuit = false;
   // One per colour index: what unpainted cubes and their numbers draw with. Model loading adds
   // the ones a model needs beyond those present.
   std::vector<engine::MaterialPtr> numberMaterials;
@@ -43,14 +96,18 @@ class PlayerController : public engine::Component {
   engine::MaterialPtr colorMaterial;
   // The far view of unpainted cubes.
   engine::MaterialPtr lodMaterial;
-
-  std::vector<engine::Ref<engine::SceneObject>> objectCombineMeshs;
-  std::vector<engine::Ref<engine::SceneObject>> coloredObject;
-  int coloredObjectCount = 0;
-  bool hasRebuild = false;
-  int currentColorIndex = 0;
-  std::vector<int> colorIndexRemain;
-  // Interim: what the remaining-cubes badge would show (-1: hidden).
+  engine::Color selectColor = engine::Color::White();
+  bool hasEffect = false;
+  float timeCreate = 0.005f;
+  int spriteLoadedCount = 0;
+  int spriteLoadLimit = 1;
+  std::deque<engine::Task> loadSpriteQueue;
+  engine::Ref<engine::SceneObject> cubeFound;
+  engine::Ref<CameraMovement> cameraMovement;
+  bool isPainting = false;
+  bool canSave = true;
+  LoadMode currentLoadMode = LoadMode::Create;
+  // The count the badge shows, -1 while it is hidden; readable without the badge's widgets.
   int remainShown = -1;
 
   // The controller the game talks to: the game state's, else the last one created.
@@ -60,30 +117,90 @@ class PlayerController : public engine::Component {
     return instance;
   }
 
-  // Interim selection: the requested colour if it still has cubes, else the lowest that has.
-  void ChangeColorIndex(int colorIndex, bool checkPainted, bool checkDie) {
-    (void)checkPainted;
-    (void)checkDie;
-    if (std::find(colorIndexRemain.begin(), colorIndexRemain.end(), colorIndex) != colorIndexRemain.end())
-      currentColorIndex = colorIndex;
-    else if (!colorIndexRemain.empty())
-      currentColorIndex = colorIndexRemain.front();
-  }
+  // --- Lifecycle and model operations ------------------------------------------------------
+  void CreateModel();
+  void ChangeModel();
+  void ContinuePlaying();
+  void ResetSetting();
+  void OnCompleteLoadingModel();
+  engine::Task CR_OnCompleteLoadingModel();
+  void OnGameStateChanged(GameState newState, GameState oldState);
+  void HandleBackBtn();
+  void BackAction();
+  void Die();
+  void ShowColorScroll(bool isShow);
 
-  void ShowTextCubeRemain(int remain) { remainShown = remain > 0 ? remain : -1; }
+  // --- Touch painting and colour selection -------------------------------------------------
+  void HandleTouch();
+  void ChangeColorIndex(int colorIndex, bool checkPainted, bool checkDie);
+  void CountColorCurrentModel();
 
-  // Interim resume: hides the loading overlay, lets the gallery accept picks, enables painting.
-  void ContinuePlaying() {
-    if (auto* loading = loadingUIController.Get()) loading->Hide();
-    CharacterSelectManager::hasSelect = false;
-    isPlay = true;
-  }
+  // --- Badge, hint, bomb -------------------------------------------------------------------
+  void ShowTextCubeRemain(int remain);
+  engine::Task CR_CheckCubeRemain();
+  engine::Task CR_HideRemainContainer();
+  void FindCubeRemain();
+  bool FindCubeRemainTutorial();
+  void ActiveBlock();
+  void FinishActiveBlock();
+
+  // --- Completion, rebuild, saving ---------------------------------------------------------
+  void StartReBuildModel();
+  void Complete() { StartReBuildModel(); }
+  engine::Task CR_RebuildAllCube();
+  void BuildCube(int index);
+  void FinishRebuild(bool raiseEvent);
+  void ResetRebuildSetting() { hasRebuild = false; }
+  void SaveGame();
+  void SaveGameWithDelay();
+  engine::Task CR_SaveGameWithDelay();
+  engine::Task CR_StartReBuildModel();
+
+  // --- Thumbnails --------------------------------------------------------------------------
+  void StartLoadSprite();
+  void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
+  engine::TexturePtr GetTextureByIndex(int packIndex, int modelIndex);
+  void StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
+  engine::ui::Sprite GetModelSpriteByIndex(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
+  engine::Task GetSpriteTask(int packIndex, int modelIndex, engine::Ref<engine::SceneObject> objectUseSprite);
+  void ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
+                           bool toOriginalTexture);
+  // The thumbnail file of a model (persistent data folder, 0-based indexes).
+  static std::string ThumbnailPath(int packIndex, int modelIndex);
+
+  // The replay in progress, if any (stopped when the rebuild is left or the model goes).
+  [[nodiscard]] bool RebuildRunning() const { return rebuildTask_.Running(); }
+  // The fault of the last model asset that could not be loaded; empty after a good load.
+  [[nodiscard]] const std::string& LastLoadError() const { return lastLoadError_; }
 
  protected:
-  void Awake() override { instance = this; }
-  void OnDestroy() override {
-    if (instance == this) instance = nullptr;
-  }
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  // Loads the current pick's asset and sets it up; false (and back in the gallery) on failure.
+  bool InstantiateCurrentPick();
+  void ReturnToGalleryAfterLoadFailure(const std::string& error);
+  void SetNumberColor(int colorIndex, const engine::Color& color);
+  [[nodiscard]] ColorController* GroupAt(int colorIndex) const;
+  [[nodiscard]] ColorController* CurrentGroup() const;
+  [[nodiscard]] engine::Camera* MainCamera() const;
+  void HideEffect();
+  void HideBadge();
+  void PaintCube(engine::SceneObject* object, CubeController* cube);
+  void SetRootRenderers(bool enabled);
+  void StopRebuildTask();
+  bool ShowHint(bool useMagnifier);
+  void StartNextSpriteTask();
+
+  engine::Connection gameStateChanged_;
+  engine::Connection completeLoading_;
+  engine::TaskHandle rebuildTask_;
+  std::string lastLoadError_;
 };
 
 }  // namespace tessera

@@ -1,17 +1,40 @@
-// ColorButtonController (interim): a palette button reduced to the colour it shows, which a colour
-// group updates when the player recolours it. The palette proper replaces this.
+// ColorButtonController: one numbered palette button; shows its colour group's colour and number,
+// and highlights itself when the painting controller selects its colour.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
 #include "engine/math/Color.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace tessera {
 
 class ColorButtonController : public engine::Component {
  public:
+  engine::Ref<engine::ui::Button> button;
+  engine::Ref<engine::ui::Image> btnImg;
+  engine::Ref<engine::ui::Text> indexText;
+  engine::Ref<engine::ui::Image> highlightImg;
+  int index = 0;
+  // The colour the button shows now (kept also without images, e.g. in model tests).
   engine::Color color = engine::Color::White();
 
-  void SetColor(const engine::Color& newColor) { color = newColor; }
+  void HighLight();
+  void UnHighlight();
+  void SetColor(const engine::Color& newColor);
+  void OnChangeCurrentEvent(int current);
+
+  [[nodiscard]] bool IsHighlighted() const;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  engine::Connection changeCurrent_;
 };
 
 }  // namespace tessera

@@ -1,0 +1,601 @@
+#include "app/scene/GameUi.h"
+
+#include <string>
+#include <vector>
+
+#include "app/scene/UiKit.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RecyclingList.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "game/core/InitOnStart.h"
+#include "game/economy/BombManager.h"
+#include "game/economy/MagnifierManager.h"
+#include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ModelCallBack.h"
+#include "game/gallery/ModelPackCallBack.h"
+#include "game/gallery/PopUpController.h"
+#include "game/ui/CenteredGrid.h"
+#include "game/ui/ColorButtonController.h"
+#include "game/ui/ColorSelect.h"
+#include "game/ui/LanguageSwitchFlagControl.h"
+#include "game/ui/LoadingUIController.h"
+#include "game/ui/PaintingLink.h"
+#include "game/ui/ScrollViewController.h"
+#include "game/ui/UIManager.h"
+
+namespace tessera {
+namespace {
+
+using engine::Color;
+using engine::Scene;
+using engine::SceneObject;
+using engine::ui::Button;
+using engine::ui::Image;
+using engine::ui::Text;
+using namespace uikit;
+
+constexpr float TOP_BAR = 120;
+constexpr float PACK_STRIP = 96;
+constexpr float SWITCH_BAR = 112;
+constexpr float PALETTE_HEIGHT = 150;
+
+// Runs `fn` on tap; the handler holds no raw pointer that could outlive its target.
+template <typename T, typename F>
+void OnTap(Button* button, T* target, F fn) {
+  button->onClick.AddListener([ref = engine::Ref<T>(target), fn] {
+    if (T* t = ref.Get()) fn(*t);
+  });
+}
+
+void OnTapSound(Button* button) {
+  button->onClick.AddListener([] {
+    if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
+  });
+}
+
+// A round icon button of `size` at an anchor.
+Button* RoundButton(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchor, float size,
+                    glm::vec2 position, const Color& color) {
+  auto* o = Pinned(scene, name, parent, anchor, glm::vec2(size), position);
+  auto* b = MakeButton(o, color, size * 0.5f);
+  OnTapSound(b);
+  return b;
+}
+
+// A wide rounded button with a phrase label.
+Button* TextButton(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchor, glm::vec2 size,
+                   glm::vec2 position, const Color& color, const std::string& phrase, const Color& ink) {
+  auto* o = Pinned(scene, name, parent, anchor, size, position);
+  auto* b = MakeButton(o, color, size.y * 0.5f);
+  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase, 32, ink, true);
+  OnTapSound(b);
+  return b;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Gallery
+
+SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
+  auto* cell = scene.CreateObject("ModelCell", parent);
+  cell->AddComponent<engine::ui::RectTransform>();
+  Fill(cell, colors::SURFACE, 22);
+  cell->AddComponent<Button>();
+  auto* cb = cell->AddComponent<ModelCallBack>();
+
+  auto* picture = Stretched(scene, "Picture", cell, {0, 0}, {1, 1}, {12, 12}, {-12, -12});
+  auto* img = Fill(picture, Color{0.93f, 0.93f, 0.95f, 1}, 16);
+  img->preserveAspect = true;
+  img->raycastTarget = false;
+  cb->modelImg = img;
+
+  auto* lock = Stretched(scene, "Lock", cell);
+  auto* shade = Fill(lock, Color{0.2f, 0.2f, 0.26f, 0.55f}, 22);
+  shade->raycastTarget = false;
+  cb->lockImg = shade;
+  auto* lockIcon = Pinned(scene, "LockIcon", lock, {0.5f, 0.5f}, {80, 80});
+  IconLock(scene, lockIcon, colors::SURFACE);
+
+  auto* del = Pinned(scene, "Delete", cell, {1, 1}, {64, 64}, {-8, -8}, {1, 1});
+  auto* delBtn = MakeButton(del, colors::BADGE, 32);
+  IconTrash(scene, del, colors::SURFACE);
+  cb->deleteBtn = delBtn;
+  del->SetActive(false);
+  return cell;
+}
+
+SceneObject* MakeModelList(Scene& scene, SceneObject* parent, const std::string& name, float top) {
+  // Leaves room for the switch bar below and, for model lists, the pack strip above.
+  auto* list = Stretched(scene, name, parent, {0, 0}, {1, 1}, {0, SWITCH_BAR}, {0, -top});
+  Fill(list, Color::Clear());  // catches drags between cells
+  auto* recycling = list->AddComponent<engine::ui::RecyclingList>();
+  recycling->layout = engine::ui::ListLayout::Grid;
+  recycling->cellSize = {214, 250};
+  recycling->spacing = {14, 14};
+  recycling->padding = {18, 18, 16, 16};
+  recycling->cellTemplate = MakeModelCell;
+  list->AddComponent<InitOnStart>();
+  list->AddComponent<CenteredGrid>();
+  return list;
+}
+
+SceneObject* MakePackTab(Scene& scene, SceneObject* parent) {
+  auto* tab = scene.CreateObject("PackTab", parent);
+  tab->AddComponent<engine::ui::RectTransform>();
+  Fill(tab, Color::Clear());
+  tab->AddComponent<Button>();
+  auto* cb = tab->AddComponent<ModelPackCallBack>();
+  auto* pill = Stretched(scene, "Highlight", tab, {0, 0}, {1, 1}, {6, 12}, {-6, -12});
+  auto* pillImg = Fill(pill, colors::ACCENT, 30);
+  pillImg->raycastTarget = false;
+  cb->highlightImg = pillImg;
+  auto* label = Label(Stretched(scene, "Label", tab, {0, 0}, {1, 1}, {14, 0}, {-14, 0}), "", 30, colors::INK, true);
+  label->bestFit = true;
+  label->maxSize = 30;
+  label->minSize = 16;
+  label->wrap = false;
+  cb->text = label;
+  cb->highlightColor = colors::SURFACE;
+  pill->SetActive(false);
+  return tab;
+}
+
+void BuildGallery(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* screen = Stretched(scene, "SelectionUI", canvas);
+  Fill(screen, colors::BACKGROUND);
+  ui.selectionUi = screen;
+
+  auto* top = Stretched(scene, "TopBar", screen, {0, 1}, {1, 1}, {0, -TOP_BAR}, {0, 0});
+  Fill(top, colors::SURFACE);
+  auto* title = Label(Stretched(scene, "Title", top, {0, 0}, {1, 1}, {32, 0}, {-32, 0}), "Tessera", 48,
+                      colors::INK, true);
+  title->horizontalAlign = engine::ui::HorizontalAlign::Left;
+
+  auto* settings = RoundButton(scene, "SettingsBtn", top, {1, 0.5f}, 84, {-60, 0}, colors::BACKGROUND);
+  Glyph(scene, settings->Owner(), "\xE2\x9A\x99", 54, colors::INK);  // ⚙
+  OnTap(settings, ui.uiManager, [](UIManager& m) { m.ShowSettingsUI(); });
+
+  auto* coins = Pinned(scene, "Coins", top, {1, 0.5f}, {170, 64}, {-120, 0}, {1, 0.5f});
+  Fill(coins, colors::BACKGROUND, 32)->raycastTarget = false;
+  auto* coinIcon = Pinned(scene, "CoinIcon", coins, {0, 0.5f}, {48, 48}, {34, 0});
+  IconCoin(scene, coinIcon, 44);
+  auto* coinText = Label(Stretched(scene, "CoinText", coins, {0, 0}, {1, 1}, {64, 0}, {-16, 0}), "0", 32,
+                         colors::INK, true);
+  coinText->horizontalAlign = engine::ui::HorizontalAlign::Right;
+  ui.uiManager->coinText = coinText;
+
+  auto* galleryObject = Stretched(scene, "Gallery", screen, {0, 0}, {1, 1}, {0, 0}, {0, -TOP_BAR});
+  auto* gallery = galleryObject->AddComponent<CharacterSelectManager>();
+  ui.gallery = gallery;
+  gallery->modelListTemplate = [](Scene& s, SceneObject* parent) { return MakeModelList(s, parent, "ModelList", PACK_STRIP); };
+  gallery->coloredListTemplate = [](Scene& s, SceneObject* parent) {
+    return MakeModelList(s, parent, "ColoredList", 0);
+  };
+
+  // Switch between the model lists and the coloured models.
+  auto* bar = Stretched(scene, "SelectBar", galleryObject, {0, 0}, {1, 0}, {0, 0}, {0, SWITCH_BAR});
+  Fill(bar, colors::SURFACE);
+  auto* row = Pinned(scene, "Switch", bar, {0.5f, 0.5f}, {560, 76});
+  Fill(row, colors::BACKGROUND, 38)->raycastTarget = false;
+  auto* allBtn = TextButton(scene, "AllBtn", row, {0.25f, 0.5f}, {272, 64}, {4, 0}, colors::ACCENT, "MainMenu/ALL",
+                            colors::SURFACE);
+  auto* coloredBtn = TextButton(scene, "ColoredBtn", row, {0.75f, 0.5f}, {272, 64}, {-4, 0}, Color::Clear(),
+                                "MainMenu/COLORED", colors::MUTED);
+  // The switch shows which side is on.
+  auto paintSwitch = [allRef = engine::Ref<Button>(allBtn), colRef = engine::Ref<Button>(coloredBtn)](bool colored) {
+    auto style = [](Button* b, bool on) {
+      if (!b) return;
+      if (auto* img = b->Owner()->GetComponent<Image>()) img->SetColor(on ? colors::ACCENT : Color::Clear());
+      if (auto* t = b->Owner()->GetComponentInChildren<Text>()) t->SetColor(on ? colors::SURFACE : colors::MUTED);
+    };
+    style(allRef.Get(), !colored);
+    style(colRef.Get(), colored);
+  };
+  OnTap(allBtn, gallery, [paintSwitch](CharacterSelectManager& g) {
+    g.ShowColoredObject(false);
+    paintSwitch(false);
+  });
+  OnTap(coloredBtn, gallery, [paintSwitch](CharacterSelectManager& g) {
+    g.ShowColoredObject(true);
+    paintSwitch(true);
+  });
+  gallery->selectBar = bar;
+
+  auto* strip = Stretched(scene, "PackScroll", galleryObject, {0, 1}, {1, 1}, {0, -PACK_STRIP}, {0, 0});
+  Fill(strip, colors::SURFACE);
+  auto* tabs = strip->AddComponent<engine::ui::RecyclingList>();
+  tabs->layout = engine::ui::ListLayout::Horizontal;
+  tabs->cellSize = {200, PACK_STRIP};
+  tabs->padding = {12, 12, 0, 0};
+  tabs->cellTemplate = MakePackTab;
+  strip->AddComponent<InitOnStart>()->isCharacterPacks = true;
+  gallery->packCroll = strip;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Painting screen
+
+SceneObject* MakeColorNumber(Scene& scene, SceneObject* parent) {
+  auto* o = scene.CreateObject("ColorNumber", parent);
+  o->AddComponent<engine::ui::RectTransform>();
+  auto* cb = o->AddComponent<ColorButtonController>();
+  // The highlight is a ring drawn behind the swatch.
+  auto* ring = Pinned(scene, "Highlight", o, {0.5f, 0.5f}, {104, 104});
+  auto* ringImg = Fill(ring, colors::ACCENT, 52);
+  ringImg->raycastTarget = false;
+  Circle(scene, "Gap", ring, {0.5f, 0.5f}, 92, colors::SURFACE);
+  auto* swatch = Pinned(scene, "Swatch", o, {0.5f, 0.5f}, {84, 84});
+  auto* swatchImg = Fill(swatch, Color::White(), 42);
+  auto* button = swatch->AddComponent<Button>();
+  OnTapSound(button);
+  // Dark digits on light colours and light digits on dark ones need a neutral plate.
+  auto* plate = Pinned(scene, "Plate", swatch, {0.5f, 0.5f}, {56, 38});
+  Fill(plate, Color{1, 1, 1, 0.85f}, 19)->raycastTarget = false;
+  auto* number = Label(Stretched(scene, "Number", plate), "1", 26, colors::INK, true);
+  number->wrap = false;
+  cb->button = button;
+  cb->btnImg = swatchImg;
+  cb->indexText = number;
+  cb->highlightImg = ringImg;
+  return o;
+}
+
+SceneObject* MakeSwatch(Scene& scene, SceneObject* parent) {
+  auto* o = scene.CreateObject("Swatch", parent);
+  o->AddComponent<engine::ui::RectTransform>();
+  Fill(o, Color::White(), 30);
+  auto* select = o->AddComponent<ColorSelect>();
+  auto* button = o->AddComponent<Button>();
+  OnTap(button, select, [](ColorSelect& c) { c.ChangeColor(); });
+  OnTapSound(button);
+  return o;
+}
+
+SceneObject* MakeDefaultSwatch(Scene& scene, SceneObject* parent) {
+  auto* o = scene.CreateObject("AuthoredColor", parent);
+  o->AddComponent<engine::ui::RectTransform>();
+  Fill(o, colors::BACKGROUND, 30);
+  auto* select = o->AddComponent<ColorSelect>();
+  auto* button = o->AddComponent<Button>();
+  OnTap(button, select, [](ColorSelect& c) { c.ChangeColorDefault(); });
+  OnTapSound(button);
+  Glyph(scene, o, "\xE2\x86\xBA", 40, colors::INK);  // ↺
+  return o;
+}
+
+// A clipped scroll viewport under `parent` with its content; returns the content.
+SceneObject* MakeScroller(Scene& scene, SceneObject* parent, bool vertical, glm::vec2 insetMin, glm::vec2 insetMax,
+                          engine::ui::LayoutAxis axis, glm::vec2 cell, glm::vec2 spacing,
+                          engine::ui::LayoutPadding padding) {
+  auto* viewport = Stretched(scene, "Viewport", parent, {0, 0}, {1, 1}, insetMin, insetMax);
+  Fill(viewport, Color::Clear());
+  viewport->AddComponent<engine::ui::RectMask>();
+  viewport->AddComponent<engine::ui::ScrollView>()->vertical = vertical;
+  SceneObject* content = vertical ? Stretched(scene, "Content", viewport, {0, 1}, {1, 1}, {0, 0}, {0, 0})
+                                  : Stretched(scene, "Content", viewport, {0, 0}, {0, 1}, {0, 0}, {0, 0});
+  auto* rt = content->GetComponent<engine::ui::RectTransform>();
+  rt->pivot = vertical ? glm::vec2(0.5f, 1.0f) : glm::vec2(0.0f, 0.5f);
+  auto* layout = content->AddComponent<engine::ui::LayoutGroup>();
+  layout->axis = axis;
+  layout->cellSize = cell;
+  layout->spacing = spacing;
+  layout->padding = padding;
+  layout->fitContent = true;
+  return content;
+}
+
+// A booster button and its stock. The stock lives on a root object of its own because it is kept
+// across scene reloads; it shows the count badge and enables the ring while a booster is armed.
+template <typename Stock>
+Button* Booster(Scene& scene, SceneObject* parent, const std::string& name, float y, bool bomb,
+                engine::SceneObject** out) {
+  auto* o = Pinned(scene, name, parent, {1, 0}, glm::vec2(104), {-72, y});
+  auto* ring = Stretched(scene, "Highlight", o, {0, 0}, {1, 1}, {-8, -8}, {8, 8});
+  auto* ringImg = Fill(ring, colors::ACCENT, 60);
+  ringImg->raycastTarget = false;
+  ringImg->SetEnabled(false);
+  auto* face = Stretched(scene, "Face", o);
+  auto* b = MakeButton(face, colors::SURFACE, 52);
+  OnTapSound(b);
+  auto* icon = Stretched(scene, "Icon", face);
+  if (bomb)
+    IconBomb(scene, icon);
+  else
+    IconMagnifier(scene, icon, colors::INK, colors::SURFACE);
+  auto* count = Badge(scene, o, "Badge");
+  auto* stock = scene.CreateObject(name + "Stock")->AddComponent<Stock>();
+  stock->countContainer = count->Owner()->Parent();
+  stock->countText = count;
+  stock->highlightImg = ringImg;
+  *out = o;
+  return b;
+}
+
+void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* screen = Stretched(scene, "GameplayUI", canvas);
+  ui.gameplayUi = screen;
+
+  auto* back = RoundButton(scene, "BackBtn", screen, {0, 1}, 96, {72, -72}, colors::SURFACE);
+  Glyph(scene, back->Owner(), "\xE2\x86\x90", 52, colors::INK);  // ←
+  back->onClick.AddListener([] { painting_link::HandleBackBtn(PlayerController::Current()); });
+  ui.backButton = back->Owner();
+
+  // How many cubes of the selected colour are left.
+  auto* remain = Pinned(scene, "RemainCubes", screen, {0.5f, 1}, {200, 72}, {0, -72});
+  Fill(remain, colors::SURFACE, 36)->raycastTarget = false;
+  auto* cube = Pinned(scene, "Cube", remain, {0, 0.5f}, {44, 44}, {40, 0});
+  Fill(cube, colors::ACCENT, 10)->raycastTarget = false;
+  auto* count = Stretched(scene, "Count", remain, {0, 0}, {1, 1}, {70, 0}, {-16, 0});
+  Label(count, "0", 34, colors::INK, true)->wrap = false;
+  ui.remainCubeContainer = remain;
+  ui.imgCube = cube;
+  ui.numberCube = count;
+  remain->SetActive(false);
+
+  const float above = PALETTE_HEIGHT + 40;
+  auto* magnifier = Booster<MagnifierManager>(scene, screen, "MagnifierBtn", above + 200, false, &ui.magnifierButton);
+  magnifier->onClick.AddListener([] {
+    if (auto* p = PlayerController::Current()) p->FindCubeRemain();
+  });
+  auto* bomb = Booster<BombManager>(scene, screen, "BombBtn", above + 64, true, &ui.bombButton);
+  bomb->onClick.AddListener([] {
+    if (auto* p = PlayerController::Current()) p->ActiveBlock();
+  });
+
+  // The numbered palette along the bottom, with the picker's opener at its left.
+  auto* palette = Stretched(scene, "ColorScroll", screen, {0, 0}, {1, 0}, {0, 0}, {0, PALETTE_HEIGHT});
+  Fill(palette, colors::SURFACE, 0);
+  ui.colorNumberScrollView = palette;
+  auto* numbers = MakeScroller(scene, palette, false, {132, 0}, {0, 0}, engine::ui::LayoutAxis::Horizontal,
+                               {110, 130}, {6, 0}, {8, 16, 10, 10});
+  auto* numberList = numbers->AddComponent<ScrollViewController>();
+  numberList->colorNumberTemplate = MakeColorNumber;
+  ui.colorNumbers = numberList;
+  auto* opener = RoundButton(scene, "PickerBtn", palette, {0, 0.5f}, 96, {66, 0}, colors::BACKGROUND);
+  IconPalette(scene, Stretched(scene, "Icon", opener->Owner()));
+  opener->onClick.AddListener([] {
+    painting_link::ShowColorScroll(PlayerController::Current(), true);
+  });
+  auto* divider = Pinned(scene, "Divider", palette, {0, 0.5f}, {2, 96}, {130, 0});
+  Fill(divider, colors::BACKGROUND)->raycastTarget = false;
+
+  // The colour picker panel above the palette; its list starts it hidden.
+  auto* picker = Stretched(scene, "ColorPicker", screen, {0, 0}, {1, 0}, {16, PALETTE_HEIGHT + 16},
+                           {-16, PALETTE_HEIGHT + 16 + 420});
+  Fill(picker, colors::SURFACE, 28);
+  ui.colorScrollView = picker;
+  auto* close = RoundButton(scene, "CloseBtn", picker, {1, 1}, 64, {-40, -40}, colors::BACKGROUND);
+  Glyph(scene, close->Owner(), "\xE2\x9C\x95", 30, colors::INK);  // ✕
+  close->onClick.AddListener([] { painting_link::ShowColorScroll(PlayerController::Current(), false); });
+  auto* swatches = MakeScroller(scene, picker, true, {12, 12}, {-12, -80}, engine::ui::LayoutAxis::Grid, {64, 64},
+                                {10, 10}, {10, 10, 4, 10});
+  auto* pickerList = swatches->AddComponent<ScrollViewController>();
+  pickerList->imageColor = MakeSwatch;
+  pickerList->defaultButton = MakeDefaultSwatch;
+  pickerList->isColorScroll = true;
+  ui.colorPicker = pickerList;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Completion, settings, popup, loading
+
+void BuildComplete(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* screen = Stretched(scene, "CompleteUI", canvas);
+  ui.completeUI = screen;
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 330}, {0, 40}, {0.5f, 0});
+  Fill(card, colors::SURFACE, 32);
+  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 80}, {0, -24}, {0.5f, 1}), "Complete/title", 52,
+              colors::ACCENT, true);
+  PhraseLabel(Pinned(scene, "Message", card, {0.5f, 1}, {560, 70}, {0, -110}, {0.5f, 1}), "Complete/message", 30,
+              colors::MUTED);
+  auto* btn = TextButton(scene, "BackToGallery", card, {0.5f, 0}, {440, 88}, {0, 80}, colors::ACCENT,
+                         "Complete/backToGallery", colors::SURFACE);
+  btn->onClick.AddListener([] { painting_link::HandleBackBtn(PlayerController::Current()); });
+  screen->SetActive(false);
+}
+
+struct FlagLook {
+  const char* code;
+  bool vertical;  // stripes side by side
+  std::vector<Color> stripes;
+};
+
+// A simplified cross flag for English: blue field, white cross, red cross.
+void CrossFlag(Scene& scene, SceneObject* parent) {
+  Fill(Stretched(scene, "Field", parent), Color{0.1f, 0.2f, 0.5f, 1})->raycastTarget = false;
+  Fill(Stretched(scene, "WhiteH", parent, {0, 0.34f}, {1, 0.66f}), Color::White())->raycastTarget = false;
+  Fill(Stretched(scene, "WhiteV", parent, {0.4f, 0}, {0.6f, 1}), Color::White())->raycastTarget = false;
+  Fill(Stretched(scene, "RedH", parent, {0, 0.42f}, {1, 0.58f}), Color{0.8f, 0.1f, 0.15f, 1})->raycastTarget = false;
+  Fill(Stretched(scene, "RedV", parent, {0.45f, 0}, {0.55f, 1}), Color{0.8f, 0.1f, 0.15f, 1})->raycastTarget = false;
+}
+
+void Flag(Scene& scene, SceneObject* parent, const FlagLook& look) {
+  if (look.stripes.empty()) {
+    CrossFlag(scene, parent);
+    return;
+  }
+  const size_t n = look.stripes.size();
+  for (size_t i = 0; i < n; ++i) {
+    const float a = static_cast<float>(i) / static_cast<float>(n);
+    const float b = static_cast<float>(i + 1) / static_cast<float>(n);
+    auto* stripe = look.vertical ? Stretched(scene, "Stripe", parent, {a, 0}, {b, 1})
+                                 : Stretched(scene, "Stripe", parent, {0, 1 - b}, {1, 1 - a});
+    Fill(stripe, look.stripes[i])->raycastTarget = false;
+  }
+}
+
+void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* screen = Stretched(scene, "SettingsUI", canvas);
+  Fill(screen, colors::SHADE);
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 820});
+  Fill(card, colors::SURFACE, 32);
+  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {420, 90}, {0, -24}, {0.5f, 1}), "Settings/title", 48,
+              colors::INK, true);
+  auto* close = RoundButton(scene, "CloseBtn", card, {1, 1}, 72, {-52, -52}, colors::BACKGROUND);
+  Glyph(scene, close->Owner(), "\xE2\x9C\x95", 34, colors::INK);
+  OnTap(close, ui.uiManager, [](UIManager& m) { m.HideSettingsUI(); });
+
+  auto toggleRow = [&](const char* name, const char* phrase, float y, bool music, engine::Ref<SceneObject>& on,
+                       engine::Ref<SceneObject>& off) {
+    auto* row = Pinned(scene, name, card, {0.5f, 1}, {540, 110}, {0, y}, {0.5f, 1});
+    Fill(row, colors::BACKGROUND, 24)->raycastTarget = false;
+    auto* label = PhraseLabel(Stretched(scene, "Label", row, {0, 0}, {0.6f, 1}, {28, 0}, {0, 0}), phrase, 36,
+                              colors::INK, true);
+    label->horizontalAlign = engine::ui::HorizontalAlign::Left;
+    for (int state = 0; state < 2; ++state) {
+      const bool isOn = state == 0;
+      auto* b = RoundButton(scene, isOn ? "On" : "Off", row, {1, 0.5f}, 84, {-62, 0},
+                            isOn ? colors::ACCENT : colors::MUTED);
+      auto* icon = Stretched(scene, "Icon", b->Owner());
+      if (music) {
+        Glyph(scene, icon, "\xE2\x99\xAB", 48, colors::SURFACE);  // ♫
+        if (!isOn) {
+          auto* bar = Pinned(scene, "Cross", icon, {0.5f, 0.5f}, {8, 60});
+          Fill(bar, colors::SURFACE, 4)->raycastTarget = false;
+          Rotate(bar, 45);
+        }
+      } else {
+        IconSpeaker(scene, icon, colors::SURFACE, !isOn);
+      }
+      if (music)
+        OnTap(b, ui.uiManager, [](UIManager& m) { m.ToggleMusic(); });
+      else
+        OnTap(b, ui.uiManager, [](UIManager& m) { m.ToggleSound(); });
+      (isOn ? on : off) = b->Owner();
+    }
+  };
+  toggleRow("Sound", "Settings/sound", -140, false, ui.uiManager->soundOnBtn, ui.uiManager->soundOffBtn);
+  toggleRow("Music", "Settings/music", -266, true, ui.uiManager->musicOnBtn, ui.uiManager->musicOffBtn);
+
+  PhraseLabel(Pinned(scene, "LanguageTitle", card, {0.5f, 1}, {540, 60}, {0, -402}, {0.5f, 1}), "Settings/language",
+              34, colors::INK, true);
+  auto* current = Pinned(scene, "LanguageName", card, {0.5f, 1}, {540, 44}, {0, -458}, {0.5f, 1});
+  PhraseLabel(current, "Settings/languageName", 28, colors::MUTED);
+
+  const Color red{0.84f, 0.15f, 0.2f, 1}, white{1, 1, 1, 1}, blue{0.1f, 0.25f, 0.6f, 1}, green{0.0f, 0.55f, 0.3f, 1},
+      gold{1.0f, 0.8f, 0.0f, 1}, black{0.1f, 0.1f, 0.1f, 1};
+  const std::vector<FlagLook> flags = {
+      {"en", false, {}},  // a cross flag
+      {"gm", false, {black, red, gold}},
+      {"es", false, {red, gold, gold, red}},
+      {"it", true, {green, white, red}},
+      {"ru", false, {white, blue, red}},
+      {"fr", true, {blue, white, red}},
+      {"pt", true, {green, red, red}},
+  };
+  auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -520}, {0.5f, 1});
+  auto* layout = grid->AddComponent<engine::ui::LayoutGroup>();
+  layout->axis = engine::ui::LayoutAxis::Grid;
+  layout->cellSize = {120, 96};
+  layout->spacing = {20, 20};
+  layout->columns = 4;
+  layout->fitContent = false;
+  auto* languages = grid->AddComponent<LanguageSwitchFlagControl>();
+  ui.languages = languages;
+  for (const FlagLook& f : flags) {
+    auto* cell = scene.CreateObject(std::string("Flag ") + f.code, grid);
+    cell->AddComponent<engine::ui::RectTransform>();
+    auto* b = MakeButton(cell, colors::BACKGROUND, 12);
+    OnTapSound(b);
+    auto* face = Stretched(scene, "Face", cell, {0, 0}, {1, 1}, {8, 30}, {-8, -8});
+    Flag(scene, face, f);
+    std::string code = f.code;
+    auto* caption = Stretched(scene, "Code", cell, {0, 0}, {1, 0}, {0, 2}, {0, 30});
+    std::string shown = code == "gm" ? "DE" : code;
+    for (auto& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    Label(caption, shown, 20, colors::INK, true)->wrap = false;
+    OnTap(b, languages, [code](LanguageSwitchFlagControl& l) { l.SwitchFlagControl(code); });
+  }
+  ui.uiManager->settingsUI = screen;
+  screen->SetActive(false);
+}
+
+void BuildPopup(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* root = Stretched(scene, "PopUp", canvas);
+  auto* popup = root->AddComponent<PopUpController>();
+  ui.popup = popup;
+  auto* shade = Stretched(scene, "Container", root);
+  Fill(shade, colors::SHADE);
+  popup->container = shade;
+  auto* card = Pinned(scene, "Card", shade, {0.5f, 0.5f}, {600, 480});
+  Fill(card, colors::SURFACE, 32);
+  auto* message = Label(Stretched(scene, "Message", card, {0, 0}, {1, 1}, {44, 170}, {-44, -70}), "", 36,
+                        colors::INK, true);
+  message->bestFit = true;
+  message->maxSize = 38;
+  message->minSize = 20;
+  popup->messageText = message;
+  auto* close = RoundButton(scene, "CloseBtn", card, {1, 1}, 64, {-44, -44}, colors::BACKGROUND);
+  Glyph(scene, close->Owner(), "\xE2\x9C\x95", 30, colors::INK);
+  OnTap(close, popup, [](PopUpController& p) { p.HidePopUp(); });
+
+  auto* unlock = TextButton(scene, "BtnUnlock", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::ACCENT, "ADS/watch",
+                            colors::SURFACE);
+  OnTap(unlock, popup, [](PopUpController& p) { p.Unlock(); });
+  auto* play = Pinned(scene, "Play", unlock->Owner(), {0, 0.5f}, {60, 60}, {50, 0});
+  Label(play, "\xE2\x96\xB6", 34, colors::SURFACE)->wrap = false;  // ▶
+  popup->btnUnlock = unlock->Owner();
+  auto* blocked = TextButton(scene, "BtnBlock", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::BACKGROUND,
+                             "Popup/notAvailable", colors::MUTED);
+  blocked->SetInteractable(false);
+  popup->btnBlock = blocked->Owner();
+  auto* del = TextButton(scene, "BtnDelete", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::BADGE, "Popup/delete",
+                         colors::SURFACE);
+  OnTap(del, popup, [](PopUpController& p) { p.Delete(); });
+  popup->delteBtn = del->Owner();
+}
+
+void BuildLoading(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  auto* root = Stretched(scene, "LoadingUI", canvas);
+  auto* overlay = Stretched(scene, "Overlay", root);
+  Fill(overlay, Color{0.957f, 0.945f, 0.925f, 0.92f});
+  auto* pill = Pinned(scene, "Pill", overlay, {0.5f, 0.5f}, {360, 100});
+  Fill(pill, colors::SURFACE, 50)->raycastTarget = false;
+  auto* label = Label(Stretched(scene, "Label", pill, {0, 0}, {1, 1}, {24, 0}, {-24, 0}), "LOADING", 40,
+                      colors::ACCENT, true);
+  label->wrap = false;
+  // The controller sits on the root so that hiding the overlay does not stop it.
+  auto* loading = root->AddComponent<LoadingUIController>();
+  loading->container = overlay;
+  loading->loadingText = label;
+  ui.loading = loading;
+}
+
+}  // namespace
+
+GameUi BuildGameUi(Scene& scene) {
+  Scene::CreationBatch batch(scene);
+  GameUi ui;
+  auto* managerObject = scene.CreateObject("UIManager");
+  ui.uiManager = managerObject->AddComponent<UIManager>();
+
+  auto* canvas = scene.CreateObject("MainCanvas");
+  auto* c = canvas->AddComponent<engine::ui::Canvas>();
+  // Matching height keeps every screen's vertical layout on wide desktop windows; widths stretch.
+  c->matchWidthOrHeight = 1.0f;
+  ui.canvas = canvas;
+
+  BuildGallery(scene, canvas, ui);
+  BuildGameplay(scene, canvas, ui);
+  BuildComplete(scene, canvas, ui);
+  BuildSettings(scene, canvas, ui);
+  BuildPopup(scene, canvas, ui);
+  BuildLoading(scene, canvas, ui);
+
+  UIManager& m = *ui.uiManager;
+  m.mainCanvas = canvas;
+  m.selectionUi = ui.selectionUi;
+  m.gameplayUi = ui.gameplayUi;
+  m.completeUI = ui.completeUI;
+  m.backBtn = ui.backButton;
+  return ui;
+}
+
+}  // namespace tessera

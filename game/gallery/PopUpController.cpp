@@ -1,0 +1,131 @@
+#include "game/gallery/PopUpController.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/io/Settings.h"
+#include "engine/ui/Button.h"
+#include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ModelCallBack.h"
+#include "game/gallery/RewardedAdHooks.h"
+#include "game/gallery/UnlockAction.h"
+
+namespace tessera {
+namespace {
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
+  if (auto* o = object.Get()) o->SetActive(active);
+}
+
+UnlockAction* FindUnlockAction(engine::SceneObject* object) {
+  if (!object) return nullptr;
+  for (auto* c : object->GetComponentsInChildren<engine::Component>())
+    if (auto* action = dynamic_cast<UnlockAction*>(c)) return action;
+  return nullptr;
+}
+}  // namespace
+
+void PopUpController::Awake() {
+  if (Instance && Instance != this) GetScene().DestroyImmediate(Instance->Owner());
+  Instance = this;
+}
+
+void PopUpController::OnDestroy() {
+  DropAdListeners();
+  if (Instance == this) Instance = nullptr;
+}
+
+void PopUpController::Start() { HidePopUp(); }
+
+void PopUpController::Update() {
+  if (auto* o = btnUnlock.Get())
+    if (auto* button = o->GetComponent<engine::ui::Button>()) button->SetInteractable(RewardedAdHooks::IsReady());
+}
+
+void PopUpController::ShowPopUp(bool canUnlock, engine::SceneObject* objectPopUpIn,
+                                engine::SceneObject* currentBtnIn, PopupType type) {
+  objectPopUp = objectPopUpIn;
+  isUnlockModel = false;
+  Open(type, canUnlock, currentBtnIn);
+}
+
+void PopUpController::ShowPopUpUnlock(bool canUnlock, const std::string& objectName,
+                                      engine::SceneObject* currentBtnIn, PopupType type) {
+  isUnlockModel = true;
+  objectPopUpName = objectName;
+  Open(type, canUnlock, currentBtnIn);
+}
+
+void PopUpController::Open(PopupType type, bool canUnlock, engine::SceneObject* currentBtnIn) {
+  // A new opening must not inherit the previous one's pending advertisement.
+  DropAdListeners();
+  currentBtn = currentBtnIn;
+  if (type == PopupType::Delete) {
+    SetActive(btnBlock, false);
+    SetActive(btnUnlock, false);
+    SetActive(delteBtn, true);
+  } else {
+    SetActive(btnUnlock, canUnlock);
+    SetActive(btnBlock, !canUnlock);
+    SetActive(delteBtn, false);
+  }
+  SetActive(container, true);
+}
+
+void PopUpController::SetMassage(const std::string& message) {
+  if (auto* t = messageText.Get()) t->SetText(message);
+}
+
+void PopUpController::HidePopUp() { SetActive(container, false); }
+
+bool PopUpController::IsOpen() const {
+  auto* c = container.Get();
+  return c && c->ActiveSelf();
+}
+
+void PopUpController::Unlock() {
+  RewardedAdHooks::ShowRewardedAdToUnlock();
+  // Once per opening: repeated taps while no advertisement is ready must not stack listeners,
+  // or one completed advertisement would unlock (or pay) once per tap.
+  if (!completeAd_.Connected())
+    completeAd_ = RewardedAdHooks::CompleteRewardedAdToUnlock.Connect([this] { OnCompleteRewardedToUnlock(); });
+  if (!skipAd_.Connected())
+    skipAd_ = RewardedAdHooks::SkipRewardedAdToUnlock.Connect([this] { OnSkipRewardedToUnlock(); });
+}
+
+void PopUpController::Delete() { ActiveDelete(); }
+
+void PopUpController::OnCompleteRewardedToUnlock() {
+  ActiveUnlock();
+  DropAdListeners();
+}
+
+void PopUpController::OnSkipRewardedToUnlock() {
+  HidePopUp();
+  DropAdListeners();
+}
+
+void PopUpController::DropAdListeners() {
+  completeAd_.Disconnect();
+  skipAd_.Disconnect();
+}
+
+void PopUpController::ActiveUnlock() {
+  if (!isUnlockModel)
+    if (auto* action = FindUnlockAction(objectPopUp.Get())) action->Unlock();
+  if (auto* cellObject = currentBtn.Get()) {
+    if (auto* cell = cellObject->GetComponent<ModelCallBack>()) {
+      cell->SetUnlocked(true);
+      if (auto* gallery = CharacterSelectManager::Instance)
+        gallery->UnlockRelativeModelCell(cell->thisPackIndex, cell->thisModelIndex);
+    }
+    GetEngine().GetSettings().SetInt(objectPopUpName, 1);
+  }
+  HidePopUp();
+}
+
+void PopUpController::ActiveDelete() {
+  if (auto* cellObject = currentBtn.Get())
+    if (auto* cell = cellObject->GetComponent<ModelCallBack>()) cell->Unlock();
+  HidePopUp();
+}
+
+}  // namespace tessera

@@ -1,0 +1,14 @@
+// StockPicture: the shipped picture of a model as a UI sprite (loaded once per path and kept).
+// An empty sprite when the file is missing or unreadable, so the cell shows its plain colour.
+#pragma once
+
+#include <string>
+
+#include "engine/ui/Sprite.h"
+
+namespace tessera {
+
+engine::ui::Sprite StockPicture(int packIndex, int modelIndex);
+engine::ui::Sprite SpriteFromPng(const std::string& path);
+
+}  // namespace tessera

@@ -1,0 +1,42 @@
+#include "game/painting/AndroidBackButtonHandler.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/i18n/Localization.h"
+#include "engine/input/Input.h"
+#include "game/model/Model.h"
+#include "game/painting/PlayerController.h"
+
+namespace tessera {
+
+void AndroidBackButtonHandler::Update() {
+  engine::Engine& e = GetEngine();
+  if (!e.Get<engine::Input>().GetKeyUp(engine::Key::Escape)) return;
+
+  modelosParaPintar.clear();
+  for (engine::SceneObject* model : GetScene().FindObjectsWithTag(Model::TAG))
+    if (model->ActiveInHierarchy()) modelosParaPintar.emplace_back(model);
+  engine::LogInfo("Modelo activo: ", modelosParaPintar.size());
+
+  for (const auto& ref : modelosParaPintar) {
+    engine::SceneObject* model = ref.Get();
+    if (!model || !model->ActiveInHierarchy()) continue;
+    engine::LogInfo("SALIMOS AL HOME");
+    if (PlayerController* player = PlayerController::instance) player->HandleBackBtn();
+  }
+  if (!modelosParaPintar.empty()) return;
+
+  const auto& phrases = e.Get<engine::Localization>();
+  e.Get<engine::DeviceServices>().ShowAlert(
+      phrases.GetTranslation("ExitMenu/title"), phrases.GetTranslation("ExitMenu/message"),
+      phrases.GetTranslation("ExitMenu/yesButton"), phrases.GetTranslation("ExitMenu/noButton"),
+      [&e](bool first) {
+        if (first) e.Quit();
+      });
+}
+
+}  // namespace tessera

@@ -1,0 +1,762 @@
+#include "game/painting/PlayerController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/i18n/Localization.h"
+#include "engine/image/Image.h"
+#include "engine/input/Input.h"
+#include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "engine/math/Bounds.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/RecyclingList.h"
+#include "game/audio/SoundManager.h"
+#include "game/camera/CameraMovement.h"
+#include "game/core/InitOnStart.h"
+#include "game/economy/BombManager.h"
+#include "game/economy/MagnifierManager.h"
+#include "game/gallery/CharacterManager.h"
+#include "game/gallery/ModelCallBack.h"
+#include "game/gallery/PopUpController.h"
+#include "game/model/ColorController.h"
+#include "game/model/CubeController.h"
+#include "game/model/Model.h"
+#include "game/model/ModelLoader.h"
+#include "game/painting/TakeScreenShot.h"
+#include "game/persistence/DataController.h"
+#include "game/services/AdDisplayer.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/ui/ScrollViewController.h"
+
+namespace tessera {
+
+namespace {
+
+TutorialStep CurrentTutorialStep() {
+  if (CameraMovement::tutorialStepSource) return CameraMovement::tutorialStepSource();
+  return TutorialManager::Step();
+}
+
+bool IsLive(engine::TouchPhase phase) {
+  return phase != engine::TouchPhase::Ended && phase != engine::TouchPhase::Canceled;
+}
+
+void Play(Sound& sound) {
+  if (auto* manager = SoundManager::Instance; manager && sound.clip) manager->PlaySound(sound, false, true, 1.0f);
+}
+
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
+  if (auto* o = object.Get()) o->SetActive(active);
+}
+
+}  // namespace
+
+// --- Lifecycle -----------------------------------------------------------------------------------
+
+void PlayerController::Awake() {
+  instance = this;
+  if (GameManager* game = GameManager::Instance) {
+    selectColor = game->numberSelectedColor;
+    spriteLoadLimit = game->spriteLoadLimit;
+  }
+  canSave = true;
+  StartLoadSprite();
+}
+
+void PlayerController::OnEnable() {
+  showDebugLog = showDebug;
+  gameStateChanged_ = GameManager::GameStateChanged.Connect(
+      [this](GameState newState, GameState oldState) { OnGameStateChanged(newState, oldState); });
+  completeLoading_ = GameManager::CompleteLoadingModel.Connect([this] { OnCompleteLoadingModel(); });
+}
+
+void PlayerController::OnDisable() {
+  gameStateChanged_.Disconnect();
+  completeLoading_.Disconnect();
+}
+
+void PlayerController::Start() {
+  cameraMovement = CameraMovement::Instance;
+  if (GameManager::Instance) timeCreate = GameManager::Instance->speedRebuildModel;
+}
+
+void PlayerController::Update() {
+  if (isPlay) HandleTouch();
+}
+
+void PlayerController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void PlayerController::OnGameStateChanged(GameState, GameState) {}
+
+// --- Model operations ----------------------------------------------------------------------------
+
+void PlayerController::CreateModel() {
+  if (auto* bombs = BombManager::Instance) bombs->DisplayHighLight(false);
+  // Assets are shared pointers: whatever nothing references any more is already released.
+  currentLoadMode = LoadMode::Create;
+  hasCreateModel = true;
+  isPlay = false;
+  if (auto* cam = cameraMovement.Get()) {
+    cam->hasZoomIn = false;
+    cam->hasZoomOut = true;
+  }
+  colorIndexRemain = {};
+  if (GameManager::Instance) GameManager::Instance->IncreaseGameCount();
+  if (!InstantiateCurrentPick()) return;
+  if (auto* cam = cameraMovement.Get()) {
+    cam->originalTarget = currentModel;
+    cam->Initial();
+  }
+}
+
+void PlayerController::ChangeModel() {
+  if (auto* bombs = BombManager::Instance) bombs->DisplayHighLight(false);
+  isPlay = false;
+  currentLoadMode = LoadMode::Change;
+  if (auto* cam = cameraMovement.Get()) {
+    cam->hasZoomIn = false;
+    cam->hasZoomOut = true;
+  }
+  colorIndexRemain = {};
+  if (hasRebuild) {
+    FinishRebuild(false);
+    SetActive(completeUI, false);
+  }
+  if (GameManager::Instance) GameManager::Instance->IncreaseGameCount();
+  ResetSetting();
+  if (!InstantiateCurrentPick()) return;
+  if (auto* cam = cameraMovement.Get()) {
+    cam->originalTarget = currentModel;
+    cam->FirstSetMovement();
+  }
+}
+
+bool PlayerController::InstantiateCurrentPick() {
+  CharacterManager* packs = CharacterManager::Instance;
+  const ModelInPack* pick = nullptr;
+  std::string resourcePath;
+  if (packs) {
+    const int packIndex = packs->ValidPackIndex();
+    pick = packs->Model(packIndex, packs->ValidModelIndex());
+    if (pick) resourcePath = packs->characterPacks[static_cast<size_t>(packIndex)].resourcesPath + pick->modelName;
+  }
+  if (!pick) {
+    ReturnToGalleryAfterLoadFailure("no model is picked");
+    return false;
+  }
+  auto loaded = ModelLoader::Load(GetScene(), resourcePath);
+  if (!loaded) {
+    ReturnToGalleryAfterLoadFailure(loaded.ErrorMessage());
+    return false;
+  }
+  lastLoadError_.clear();
+  engine::SceneObject* root = *loaded;
+  currentModel = root;
+  if (auto* model = root->GetComponent<Model>()) model->SetupModelData();
+  root->GetTransform().SetLocalPosition(glm::vec3(0.0f));
+  root->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  return true;
+}
+
+// A pick whose asset cannot be read must not leave the player on the loading overlay: back to the
+// gallery, picks accepted again, and a message saying why nothing opened.
+void PlayerController::ReturnToGalleryAfterLoadFailure(const std::string& error) {
+  lastLoadError_ = error;
+  engine::LogError("Model could not be loaded: ", error);
+  hasCreateModel = false;
+  isPlay = false;
+  currentModel.Reset();
+  if (auto* loading = loadingUIController.Get())
+    loading->Hide();
+  else if (LoadingUIController::instance)
+    LoadingUIController::instance->Hide();
+  CharacterSelectManager::hasSelect = false;
+  SetActive(gameplayUI, false);
+  SetActive(selectUI, true);
+  engine::Engine& e = GetEngine();
+  // The phrase tables may not carry this one yet: fall back to the English text.
+  const auto& phrases = e.Get<engine::Localization>();
+  const std::string message = phrases.HasPhrase(MODEL_LOAD_FAILED_PHRASE) ? phrases.GetTranslation(MODEL_LOAD_FAILED_PHRASE)
+                                                                          : std::string(MODEL_LOAD_FAILED_MESSAGE);
+  // Either button only closes the alert; the native alert always has two.
+  e.Get<engine::DeviceServices>().ShowAlert(message, error, "OK", "Close", {});
+}
+
+void PlayerController::ResetSetting() {
+  for (const auto& material : numberMaterials)
+    if (material) material->SetColor(engine::Color::White());
+  currentColorIndex = 0;
+  colorIndexRemain.clear();
+  StopRebuildTask();
+  if (auto* model = currentModel.Get()) GetScene().DestroyImmediate(model);
+  currentModel.Reset();
+}
+
+void PlayerController::ContinuePlaying() {
+  if (hasRebuild) {
+    FinishRebuild(true);
+    SetActive(completeUI, false);
+  }
+  if (auto* model = currentModel.Get(); model && !model->ActiveSelf()) {
+    model->SetActive(true);
+    if (auto* cam = cameraMovement.Get()) cam->ResetTransform();
+  }
+  if (auto* loading = loadingUIController.Get())
+    loading->Hide();
+  else if (LoadingUIController::instance)
+    LoadingUIController::instance->Hide();
+  CharacterSelectManager::hasSelect = false;
+  SetActive(gameplayUI, true);
+  isPlay = true;
+  SetActive(selectUI, false);
+}
+
+void PlayerController::OnCompleteLoadingModel() { StartCoroutine(CR_OnCompleteLoadingModel()); }
+
+engine::Task PlayerController::CR_OnCompleteLoadingModel() {
+  co_await engine::EndOfFrame{};
+  if (auto* view = colorNumberScrollView.Get())
+    if (auto* scroll = view->GetComponent<ScrollViewController>()) scroll->CreateColorNumber();
+  CountColorCurrentModel();
+  ChangeCurrentColorEvent.Raise(currentColorIndex);
+  StartCoroutine(CR_CheckCubeRemain());
+  isPlay = true;
+  hasDelete = false;
+}
+
+void PlayerController::HandleBackBtn() {
+  cubeFound.Reset();
+  if (hasRebuild) {
+    FinishRebuild(true);
+    return;
+  }
+  BackAction();
+}
+
+void PlayerController::BackAction() {
+  HideEffect();
+  if (auto* model = currentModel.Get()) {
+    if (!hasRebuild) {
+      SaveGame();
+      if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
+    }
+    FinishActiveBlock();
+    model->SetActive(false);
+  }
+  if (auto* ads = AdDisplayer::Instance) ads->CheckShowInterstitialAd();
+  SetActive(gameplayUI, false);
+  isPlay = false;
+  SetActive(selectUI, true);
+}
+
+void PlayerController::Die() {
+  if (PlayerDied.HasListeners()) PlayerDied.Raise();
+}
+
+void PlayerController::ShowColorScroll(bool isShow) { SetActive(colorScrollView, isShow); }
+
+// --- Touch painting ------------------------------------------------------------------------------
+
+engine::Camera* PlayerController::MainCamera() const {
+  if (auto* cam = cameraMovement.Get())
+    if (auto* camera = cam->Owner()->GetComponent<engine::Camera>(); camera && camera->IsActiveAndEnabled())
+      return camera;
+  return engine::Camera::Main();
+}
+
+void PlayerController::HandleTouch() {
+  engine::Input& input = GetEngine().Get<engine::Input>();
+  int liveTouches = 0;
+  for (int i = 0; i < input.TouchCount(); ++i)
+    if (IsLive(input.GetTouch(i).phase)) ++liveTouches;
+  const bool primaryHeld = input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) ||
+                           (input.TouchCount() > 0 && IsLive(input.GetTouch(0).phase));
+
+  if (primaryHeld && ((!canMove && liveTouches < 2) || activeBlock)) {
+    engine::Camera* camera = MainCamera();
+    engine::RaycastHit hit;
+    if (camera && GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(input.MousePosition()), hit,
+                                                              PAINT_RAY_DISTANCE) &&
+        hit.object) {
+      engine::SceneObject* object = hit.object;
+      auto* cube = object->GetComponent<CubeController>();
+      if (activeBlock) {
+        if (cube && !cube->hasActiveBlock && !cube->hasColored) {
+          if (SoundManager::Instance) Play(SoundManager::Instance->bombPaint);
+          if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
+          cube->ActiveBlock();
+          FinishActiveBlock();
+        }
+      } else {
+        const auto* renderer = object->GetComponent<engine::MeshRenderer>();
+        const TutorialStep step = CurrentTutorialStep();
+        if (renderer && !renderer->Enabled() && cube && cube->colorIndex == currentColorIndex && !cube->hasColored &&
+            (step == TutorialStep::Done || step == TutorialStep::Paint))
+          PaintCube(object, cube);
+      }
+    }
+  }
+
+  const bool released = input.GetMouseButtonUp(engine::MOUSE_BUTTON_LEFT) ||
+                        (input.TouchCount() > 0 && !IsLive(input.GetTouch(0).phase));
+  if (released) {
+    if (isPainting) {
+      if (CurrentTutorialStep() == TutorialStep::Paint) CompletePaintTutorial.Raise();
+      isPainting = false;
+    }
+    canMove = true;
+  }
+}
+
+void PlayerController::PaintCube(engine::SceneObject* object, CubeController* cube) {
+  if (auto& data = Model::currentData) {
+    if (!data->listColoredObjectIndex) data->listColoredObjectIndex.emplace();
+    data->listColoredObjectIndex->push_back({currentColorIndex, cube->ChildIndex()});
+  }
+  cube->ActiveObject();
+  if (auto* group = cube->Group()) group->RemoveFromList(cube, false, true);
+  coloredObject.emplace_back(object);
+  coloredObjectCount = static_cast<int>(coloredObject.size());
+  HideEffect();
+  if (SoundManager::Instance) Play(SoundManager::Instance->paint);
+  isPainting = true;
+  if (auto* burst = cubePainted.Get()) {
+    burst->GetTransform().SetPosition(object->GetTransform().Position());
+    burst->Owner()->SetActive(true);
+    burst->startColor = cube->color;
+    burst->Stop(true);
+    burst->Play();
+  }
+}
+
+// --- Colour selection ----------------------------------------------------------------------------
+
+ColorController* PlayerController::GroupAt(int colorIndex) const {
+  engine::SceneObject* root = currentModel.Get();
+  if (!root || colorIndex < 0 || static_cast<size_t>(colorIndex) >= root->ChildCount()) return nullptr;
+  return root->GetChild(static_cast<size_t>(colorIndex))->GetComponent<ColorController>();
+}
+
+ColorController* PlayerController::CurrentGroup() const {
+  engine::SceneObject* group = currentColorObject.Get();
+  return group ? group->GetComponent<ColorController>() : nullptr;
+}
+
+void PlayerController::SetNumberColor(int colorIndex, const engine::Color& color) {
+  if (colorIndex < 0 || static_cast<size_t>(colorIndex) >= numberMaterials.size()) return;
+  if (const auto& material = numberMaterials[static_cast<size_t>(colorIndex)]) material->SetColor(color);
+}
+
+void PlayerController::ChangeColorIndex(int colorIndex, bool checkPainted, bool /*checkDie*/) {
+  const bool listed = std::find(colorIndexRemain.begin(), colorIndexRemain.end(), colorIndex) != colorIndexRemain.end();
+  bool finished = !listed || colorIndexRemain.empty();
+  if (listed && !finished)
+    if (ColorController* group = GroupAt(colorIndex); group && group->bePainted) finished = true;
+
+  if (!finished) {
+    if (ColorController* group = CurrentGroup()) group->showRemain = false;
+    SetNumberColor(currentColorIndex, engine::Color::White());
+    currentColorIndex = colorIndex;
+    SetNumberColor(colorIndex, selectColor);
+  } else {
+    engine::LogWarning(COLOR_FINISHED_WARNING);
+    if (colorIndexRemain.empty() && !checkPainted) {
+      if (!isPlay) return;
+      StartCoroutine(CR_HideRemainContainer());
+      StartReBuildModel();
+      return;
+    }
+    if (checkPainted) {
+      SetNumberColor(currentColorIndex, engine::Color::White());
+      currentColorIndex = colorIndex;
+      if (ColorController* group = GroupAt(colorIndex)) currentColorObject = group->Owner();
+      ChangeCurrentColorEvent.Raise(colorIndex);
+      HideBadge();
+      return;
+    }
+    if (ColorController* group = CurrentGroup()) group->showRemain = false;
+    SetNumberColor(currentColorIndex, engine::Color::White());
+    currentColorIndex = colorIndexRemain.front();
+    SetNumberColor(currentColorIndex, selectColor);
+  }
+
+  ColorController* group = GroupAt(currentColorIndex);
+  currentColorObject = group ? group->Owner() : nullptr;
+  ChangeCurrentColorEvent.Raise(currentColorIndex);
+  if (group) ShowTextCubeRemain(group->ShowRemain());
+}
+
+void PlayerController::CountColorCurrentModel() {
+  colorIndexRemain.clear();
+  if (engine::SceneObject* root = currentModel.Get()) {
+    const int groups = static_cast<int>(root->ChildCount()) - 1;  // the last child is the plate
+    for (int i = 0; i < groups; ++i)
+      if (ColorController* group = GroupAt(i); group && !group->listCubeRemains.empty()) colorIndexRemain.push_back(i);
+  }
+  currentColorIndex = colorIndexRemain.empty() ? 0 : colorIndexRemain.front();
+  ColorController* group = GroupAt(currentColorIndex);
+  currentColorObject = group ? group->Owner() : nullptr;
+  SetNumberColor(currentColorIndex, selectColor);
+}
+
+// --- Badge, hint, bomb ---------------------------------------------------------------------------
+
+void PlayerController::ShowTextCubeRemain(int remain) {
+  if (remain <= 0) {
+    HideBadge();
+    return;
+  }
+  remainShown = remain;
+  SetActive(remainCubeContainer, true);
+  if (auto* text = numberCube.Get()) text->SetText(std::to_string(remain));
+  if (ColorController* group = CurrentGroup())
+    if (auto* image = imgCube.Get()) image->SetColor(group->currentColor);
+}
+
+engine::Task PlayerController::CR_CheckCubeRemain() {
+  co_await engine::EndOfFrame{};
+  if (ColorController* group = CurrentGroup()) {
+    if (group->cubeRemain <= 0)
+      HideBadge();
+    else
+      ShowTextCubeRemain(group->ShowRemain());
+  }
+}
+
+engine::Task PlayerController::CR_HideRemainContainer() {
+  co_await engine::WaitForSeconds{0.1f};
+  HideBadge();
+}
+
+void PlayerController::HideBadge() {
+  remainShown = -1;
+  SetActive(remainCubeContainer, false);
+}
+
+void PlayerController::HideEffect() {
+  if (!hasEffect) return;
+  hasEffect = false;
+  if (auto* effect = pointEffect.Get()) effect->Owner()->SetActive(false);
+}
+
+bool PlayerController::ShowHint(bool useMagnifier) {
+  if (hasRebuild) return false;
+  ColorController* group = CurrentGroup();
+  CubeController* cube = group ? group->CubeLeft() : nullptr;
+  if (!cube || cube->Owner() == cubeFound.Get()) return false;
+  cubeFound = cube->Owner();
+  if (auto* cam = cameraMovement.Get()) cam->MoveCamera(cube->visibleFace, cube->Owner());
+  if (auto* effect = pointEffect.Get()) {
+    engine::Transform& t = cube->GetTransform();
+    float halfHeight = 0.5f * t.LossyScale().y;
+    if (auto* filter = cube->Owner()->GetComponent<engine::MeshFilter>(); filter && filter->SharedMesh())
+      halfHeight = filter->SharedMesh()->GetBounds().extents.y * t.LossyScale().y;
+    glm::vec3 toCamera(0.0f);
+    if (engine::Camera* camera = MainCamera()) toCamera = camera->GetTransform().Position() - t.Position();
+    if (glm::length(toCamera) > 0) toCamera = glm::normalize(toCamera);
+    effect->GetTransform().SetPosition(t.Position() + halfHeight * toCamera);
+    effect->Owner()->SetActive(true);
+    effect->Play();
+  }
+  hasEffect = true;
+  if (useMagnifier)
+    if (auto* magnifiers = MagnifierManager::Instance) magnifiers->RemoveMagnifiers(1);
+  if (SoundManager::Instance) Play(SoundManager::Instance->magnifiers);
+  return true;
+}
+
+void PlayerController::FindCubeRemain() {
+  MagnifierManager* magnifiers = MagnifierManager::Instance;
+  if (!magnifiers || magnifiers->Magnifiers() <= 0) {
+    if (auto* popup = PopUpController::Instance) {
+      if (auto* text = popup->messageText.Get())
+        text->SetText(GetEngine().Get<engine::Localization>().GetTranslation("ADS/MoreHint"));
+      popup->ShowPopUp(true, magnifiers ? magnifiers->Owner() : nullptr, nullptr, PopupType::Unlock);
+    }
+    return;
+  }
+  ShowHint(true);
+}
+
+bool PlayerController::FindCubeRemainTutorial() { return ShowHint(false); }
+
+void PlayerController::ActiveBlock() {
+  BombManager* bombs = BombManager::Instance;
+  if (activeBlock) {
+    activeBlock = false;
+    SetNumberColor(currentColorIndex, selectColor);
+    if (bombs) bombs->DisplayHighLight(false);
+    return;
+  }
+  if (!bombs || bombs->Bombs() <= 0) {
+    if (auto* popup = PopUpController::Instance) {
+      if (auto* text = popup->messageText.Get())
+        text->SetText(GetEngine().Get<engine::Localization>().GetTranslation("ADS/MoreBomb"));
+      popup->ShowPopUp(true, bombs ? bombs->Owner() : nullptr, nullptr, PopupType::Unlock);
+    }
+    return;
+  }
+  HideEffect();
+  activeBlock = true;
+  SetNumberColor(currentColorIndex, engine::Color::White());
+  bombs->DisplayHighLight(true);
+}
+
+void PlayerController::FinishActiveBlock() {
+  activeBlock = false;
+  SetNumberColor(currentColorIndex, selectColor);
+  if (auto* bombs = BombManager::Instance) bombs->DisplayHighLight(false);
+}
+
+// --- Completion, rebuild, saving -----------------------------------------------------------------
+
+void PlayerController::SetRootRenderers(bool enabled) {
+  engine::SceneObject* root = currentModel.Get();
+  if (!root) return;
+  for (size_t i = 0; i < root->ChildCount(); ++i)
+    if (auto* renderer = root->GetChild(i)->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(enabled);
+}
+
+void PlayerController::StopRebuildTask() {
+  if (rebuildTask_.Running()) StopCoroutine(rebuildTask_);
+  rebuildTask_.Reset();
+}
+
+void PlayerController::StartReBuildModel() {
+  if (coloredObject.empty()) return;
+  if (currentModel.Get()) {
+    SaveGame();
+    if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
+  }
+  if (hasRebuild) return;
+  SetRootRenderers(false);
+  hasRebuild = true;
+  StopRebuildTask();
+  rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
+  if (RebuildModel.HasListeners()) RebuildModel.Raise();
+}
+
+// timeCreate is seconds per cube: each frame places every cube that is due by the time elapsed
+// since the replay began, so the replay lasts as long as the tunable says whatever the frame rate.
+// It only ever touches the model it started on.
+engine::Task PlayerController::CR_RebuildAllCube() {
+  co_await engine::EndOfFrame{};
+  const engine::Ref<engine::SceneObject> model = currentModel;
+  double elapsed = 0;
+  size_t next = 0;
+  while (next < coloredObject.size()) {
+    if (currentModel != model || !model.Get()) co_return;
+    size_t due = coloredObject.size();
+    if (timeCreate > 0) due = std::min(due, static_cast<size_t>(std::floor(elapsed / timeCreate)) + 1);
+    while (next < due) BuildCube(static_cast<int>(next++));
+    if (next >= coloredObject.size()) break;
+    co_await engine::NextFrame{};
+    elapsed += GetEngine().time.deltaTime;
+  }
+  co_await engine::NextFrame{};
+  if (currentModel != model || !model.Get()) co_return;
+  if (CompleteRebuild.HasListeners()) CompleteRebuild.Raise();
+}
+
+void PlayerController::BuildCube(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= coloredObject.size()) return;
+  engine::SceneObject* object = coloredObject[static_cast<size_t>(index)].Get();
+  if (!object || !object->Parent()) return;
+  auto* cube = object->GetComponent<CubeController>();
+  if (auto* group = object->Parent()->GetComponent<ColorController>(); group && cube) group->RebuildCube(cube);
+}
+
+void PlayerController::FinishRebuild(bool raiseEvent) {
+  if (hasRebuild) {
+    StopRebuildTask();
+    for (const auto& mesh : objectCombineMeshs)
+      if (auto* o = mesh.Get()) GetScene().Destroy(o);
+    objectCombineMeshs.clear();
+    SetRootRenderers(true);
+    if (raiseEvent && EndRebuild.HasListeners()) EndRebuild.Raise();
+  }
+  StartCoroutine(CR_CheckCubeRemain());
+  hasRebuild = false;
+  if (auto* cam = cameraMovement.Get()) cam->CheckCameraZoomSize();
+}
+
+void PlayerController::SaveGame() {
+  if (!isQuit)
+    if (auto* cam = cameraMovement.Get())
+      if (auto* shot = cam->Owner()->GetComponent<TakeScreenShot>()) shot->StartScreenShot("");
+  const std::shared_ptr<JsonData> data = Model::currentData;
+  if (!data) return;
+  CharacterManager* packs = CharacterManager::Instance;
+  if (!packs) return;
+  const int modelNumber = packs->CurrentCharacterIndex() + 1;
+  const int packNumber = packs->CurrentCharacterPackIndex() + 1;
+  data->modelIndex = modelNumber;
+  data->packModelIndex = packNumber;
+  if (auto written = DataController::Instance()->WriteSaveData(data, modelNumber, packNumber); !written)
+    engine::LogError("Saving the model failed: ", written.ErrorMessage());
+}
+
+void PlayerController::SaveGameWithDelay() {
+  if (canSave) StartCoroutine(CR_SaveGameWithDelay());
+}
+
+engine::Task PlayerController::CR_SaveGameWithDelay() {
+  canSave = false;
+  SaveGame();
+  co_await engine::WaitForSeconds{0.5f};
+  canSave = true;
+}
+
+engine::Task PlayerController::CR_StartReBuildModel() {
+  co_await engine::EndOfFrame{};
+  if (coloredObject.empty()) co_return;
+  if (currentModel.Get()) {
+    SaveGame();
+    if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
+  }
+  co_await engine::WaitForSeconds{0.75f};
+  if (hasRebuild) co_return;
+  SetRootRenderers(false);
+  hasRebuild = true;
+  StopRebuildTask();
+  rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
+  if (RebuildModel.HasListeners()) RebuildModel.Raise();
+}
+
+// --- Thumbnails ----------------------------------------------------------------------------------
+
+std::string PlayerController::ThumbnailPath(int packIndex, int modelIndex) {
+  return engine::paths::PersistentDataPath() + "/Resources/screenshots/pack" + std::to_string(packIndex) + "model" +
+         std::to_string(modelIndex) + ".png";
+}
+
+void PlayerController::StartLoadSprite() {
+  CharacterManager* packs = CharacterManager::Instance;
+  if (!packs) return;
+  for (int p = 0; p < packs->PackCount(); ++p) {
+    auto& pack = modelSprites[p];
+    pack.clear();
+    for (int m = 0; m < packs->ModelCount(p); ++m) {
+      if (spriteLoadLimit <= 0) {
+        LoadSprite(p, m, pack, true);
+      } else if (spriteLoadedCount < spriteLoadLimit) {
+        LoadSprite(p, m, pack, true);
+        ++spriteLoadedCount;
+      } else {
+        LoadSprite(p, m, pack, false);
+      }
+    }
+  }
+}
+
+void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad) {
+  if (engine::files::Exists(ThumbnailPath(packIndex, modelIndex))) {
+    if (isLoad) {
+      if (engine::TexturePtr texture = GetTextureByIndex(packIndex, modelIndex))
+        pack[modelIndex].thisSprite = engine::ui::Sprite::Create(texture);
+      else
+        pack[modelIndex];
+    }
+    const ModelColored colored{packIndex, modelIndex};
+    if (std::find(modelColoreds.begin(), modelColoreds.end(), colored) == modelColoreds.end())
+      modelColoreds.push_back(colored);
+    return;
+  }
+  if (!isLoad) return;
+  SpriteObject& entry = pack[modelIndex];
+  if (CharacterManager* packs = CharacterManager::Instance)
+    if (const ModelInPack* model = packs->Model(packIndex, modelIndex); model && !model->screenShot.empty()) {
+      const std::string file = engine::files::Join(engine::paths::AssetsPath(), model->screenShot);
+      if (engine::files::IsInside(engine::paths::AssetsPath(), file))
+        if (auto image = engine::LoadPng(file))
+          entry.thisSprite = engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(*image), file));
+    }
+}
+
+engine::TexturePtr PlayerController::GetTextureByIndex(int packIndex, int modelIndex) {
+  const std::string path = ThumbnailPath(packIndex, modelIndex);
+  auto bytes = engine::files::ReadBytes(path);
+  if (!bytes) return nullptr;
+  auto image = engine::DecodePng(*bytes);
+  if (!image) {
+    engine::LogWarning("Thumbnail ", path, " is not a PNG picture: ", image.ErrorMessage());
+    return nullptr;
+  }
+  return std::make_shared<engine::Texture>(std::move(*image), path);
+}
+
+void PlayerController::StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite) {
+  if (auto pack = modelSprites.find(packIndex); pack != modelSprites.end() && pack->second.count(modelIndex)) {
+    GetModelSpriteByIndex(packIndex, modelIndex, objectUseSprite);
+    return;
+  }
+  loadSpriteQueue.push_back(GetSpriteTask(packIndex, modelIndex, objectUseSprite));
+  if (loadSpriteQueue.size() == 1) StartNextSpriteTask();
+}
+
+void PlayerController::StartNextSpriteTask() {
+  if (loadSpriteQueue.empty()) return;
+  engine::Task task = std::move(loadSpriteQueue.front());
+  loadSpriteQueue.pop_front();
+  StartCoroutine(std::move(task));
+}
+
+engine::Task PlayerController::GetSpriteTask(int packIndex, int modelIndex,
+                                             engine::Ref<engine::SceneObject> objectUseSprite) {
+  GetModelSpriteByIndex(packIndex, modelIndex, objectUseSprite.Get());
+  co_await engine::NextFrame{};
+}
+
+engine::ui::Sprite PlayerController::GetModelSpriteByIndex(int packIndex, int modelIndex,
+                                                           engine::SceneObject* objectUseSprite) {
+  auto& pack = modelSprites[packIndex];
+  const bool cached = pack.count(modelIndex) != 0;
+  if (!cached) LoadSprite(packIndex, modelIndex, pack, true);
+  const engine::ui::Sprite sprite = pack[modelIndex].thisSprite;
+  if (objectUseSprite)
+    if (auto* cell = objectUseSprite->GetComponent<ModelCallBack>())
+      if (auto* image = cell->modelImg.Get()) image->SetSprite(sprite);
+  if (!cached) StartNextSpriteTask();
+  return sprite;
+}
+
+void PlayerController::ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
+                                           bool toOriginalTexture) {
+  const ModelColored colored{packIndex, modelIndex};
+  const auto found = std::find(modelColoreds.begin(), modelColoreds.end(), colored);
+  bool resized = false;
+  if (found == modelColoreds.end() && !toOriginalTexture) {
+    modelColoreds.push_back(colored);
+    resized = true;
+  } else if (toOriginalTexture && found != modelColoreds.end()) {
+    modelColoreds.erase(found);
+    resized = true;
+  }
+  if (resized)
+    if (engine::SceneObject* tab = coloredObjectTab.Get()) {
+      const int count = static_cast<int>(modelColoreds.size());
+      if (auto* init = tab->GetComponent<InitOnStart>()) init->totalCount = count;
+      if (auto* list = tab->GetComponent<engine::ui::RecyclingList>()) {
+        list->totalCount = count;
+        // A hidden list takes the new count when it is next shown; its cells are set up then.
+        if (tab->ActiveInHierarchy()) list->RefillCells(0);
+      }
+    }
+  if (auto* gallery = CharacterSelectManager::Instance)
+    gallery->ChangeSpriteRelativeModelCell(packIndex, modelIndex, newSprite);
+  modelSprites[packIndex][modelIndex].thisSprite = newSprite;
+}
+
+}  // namespace tessera
