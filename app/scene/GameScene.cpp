@@ -70,7 +70,7 @@ void WirePainting(PlayerController* pc, const GameUi& ui) {
   pc->gameplayUI = ui.gameplayUi;
   pc->colorScrollView = ui.colorScrollView;
   pc->remainCubeContainer = ui.remainCubeContainer;
-  pc->numberCube = ui.numberCube->GetComponentInChildren<engine::ui::Text>();
+  pc->numberCube = ui.numberCube->GetComponentInChildren<engine::ui::Text>(/*includeInactive=*/true);
   pc->imgCube = ui.imgCube->GetComponent<engine::ui::Image>();
 }
 
@@ -99,6 +99,8 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
 
   auto* gm = scene.CreateObject("GameManager")->AddComponent<GameManager>();
   gm->targetFrameRate = 30;
+  // Unpainted cubes of the selected colour stand out in warm amber against the white numbers.
+  gm->numberSelectedColor = engine::Color{1.0f, 0.8f, 0.35f, 1.0f};
 
   auto* pc = scene.CreateObject("PlayerController")->AddComponent<PlayerController>();
   gm->playerController = pc;
