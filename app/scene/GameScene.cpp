@@ -104,6 +104,7 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
 
   auto* pc = scene.CreateObject("PlayerController")->AddComponent<PlayerController>();
   gm->playerController = pc;
+  pc->showDebug = false;  // the save-file log lines (whole files) are for development
 
   auto* hint = scene.CreateObject("PointEffect")->AddComponent<engine::ParticleSystem>();
   hint->Owner()->SetActive(false);
