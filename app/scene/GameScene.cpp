@@ -3,6 +3,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/scene/GameUi.h"
+#include "app/scene/RewardUi.h"
+#include "app/scene/TutorialShareUi.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/io/Files.h"
@@ -22,7 +24,6 @@
 #include "game/painting/PlayerController.h"
 #include "game/painting/TakeScreenShot.h"
 #include "game/persistence/DataController.h"
-#include "game/services/AdDisplayer.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/ScrollViewController.h"
@@ -113,10 +114,11 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   burst->Owner()->SetActive(false);
   pc->cubePainted = burst;
   scene.CreateObject("BackKey")->AddComponent<AndroidBackButtonHandler>();
-  scene.CreateObject("AdDisplayer")->AddComponent<AdDisplayer>();
 
   const GameUi ui = BuildGameUi(scene);
+  (void)BuildRewardUi(scene, ui);
   WirePainting(pc, ui);
+  BuildTutorialShareUi(scene, ui, rig.movement, options.tutorial);
 }
 
 }  // namespace

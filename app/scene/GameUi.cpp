@@ -319,7 +319,8 @@ Button* Booster(Scene& scene, SceneObject* parent, const std::string& name, floa
 }
 
 void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
-  auto* screen = Stretched(scene, "GameplayUI", canvas);
+  // The banner strip is shown while painting (at the bottom by default): the controls sit above it.
+  auto* screen = Stretched(scene, "GameplayUI", canvas, {0, 0}, {1, 1}, {0, BANNER_HEIGHT}, {0, 0});
   ui.gameplayUi = screen;
 
   auto* back = RoundButton(scene, "BackBtn", screen, {0, 1}, 96, {72, -72}, colors::SURFACE);

@@ -35,6 +35,9 @@ inline constexpr engine::Color BADGE{0.91f, 0.25f, 0.3f, 1};
 }  // namespace colors
 
 // A rectangle stretched over its parent between two anchors, inset by offsets (canvas units).
+// Height of the house banner strip; the painting screen keeps clear of it.
+inline constexpr float BANNER_HEIGHT = 56;
+
 engine::SceneObject* Stretched(engine::Scene& scene, const std::string& name, engine::SceneObject* parent,
                                glm::vec2 anchorMin = glm::vec2(0.0f), glm::vec2 anchorMax = glm::vec2(1.0f),
                                glm::vec2 offsetMin = glm::vec2(0.0f), glm::vec2 offsetMax = glm::vec2(0.0f));

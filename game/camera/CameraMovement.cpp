@@ -106,7 +106,7 @@ engine::Transform* CameraMovement::Pivot() const {
 }
 
 TutorialStep CameraMovement::CurrentStep() {
-  return tutorialStepSource ? tutorialStepSource() : TutorialManager::Step();
+  return TutorialManager::Step();
 }
 
 engine::Input& CameraMovement::GetInput() const { return GetEngine().Get<engine::Input>(); }

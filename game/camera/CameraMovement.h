@@ -41,10 +41,6 @@ class CameraMovement : public engine::Component {
   // reads it.
   static inline float distance = 2.17f;
 
-  // Where the gestures read the tutorial step from. The tutorial in the tree cannot yet be put on
-  // a step, so tests point this elsewhere; the game leaves it alone.
-  static inline TutorialStep (*tutorialStepSource)() = nullptr;
-
   static constexpr const char* RIG_NAME = "temp";
   static constexpr const char* PLANE_NAME = "Plane";
   static constexpr const char* FACE_TAG = "Face";

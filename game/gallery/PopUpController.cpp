@@ -6,8 +6,8 @@
 #include "engine/ui/Button.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
-#include "game/gallery/RewardedAdHooks.h"
 #include "game/gallery/UnlockAction.h"
+#include "game/services/AdDisplayer.h"
 
 namespace tessera {
 namespace {
@@ -37,7 +37,8 @@ void PopUpController::Start() { HidePopUp(); }
 
 void PopUpController::Update() {
   if (auto* o = btnUnlock.Get())
-    if (auto* button = o->GetComponent<engine::ui::Button>()) button->SetInteractable(RewardedAdHooks::IsReady());
+    if (auto* button = o->GetComponent<engine::ui::Button>())
+      button->SetInteractable(AdDisplayer::Instance && AdDisplayer::Instance->CanShowRewardedAd());
 }
 
 void PopUpController::ShowPopUp(bool canUnlock, engine::SceneObject* objectPopUpIn,
@@ -82,13 +83,13 @@ bool PopUpController::IsOpen() const {
 }
 
 void PopUpController::Unlock() {
-  RewardedAdHooks::ShowRewardedAdToUnlock();
+  if (auto* ads = AdDisplayer::Instance) ads->ShowRewardedAdToUnlock();
   // Once per opening: repeated taps while no advertisement is ready must not stack listeners,
   // or one completed advertisement would unlock (or pay) once per tap.
   if (!completeAd_.Connected())
-    completeAd_ = RewardedAdHooks::CompleteRewardedAdToUnlock.Connect([this] { OnCompleteRewardedToUnlock(); });
+    completeAd_ = AdDisplayer::CompleteRewardedAdToUnlock.Connect([this] { OnCompleteRewardedToUnlock(); });
   if (!skipAd_.Connected())
-    skipAd_ = RewardedAdHooks::SkipRewardedAdToUnlock.Connect([this] { OnSkipRewardedToUnlock(); });
+    skipAd_ = AdDisplayer::SkipRewardedAdToUnlock.Connect([this] { OnSkipRewardedToUnlock(); });
 }
 
 void PopUpController::Delete() { ActiveDelete(); }

@@ -43,7 +43,6 @@ namespace tessera {
 namespace {
 
 TutorialStep CurrentTutorialStep() {
-  if (CameraMovement::tutorialStepSource) return CameraMovement::tutorialStepSource();
   return TutorialManager::Step();
 }
 

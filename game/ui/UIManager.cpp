@@ -7,7 +7,11 @@
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
+#include "game/economy/CoinManager.h"
+#include "game/economy/DailyRewardController.h"
+#include "game/economy/RewardUIController.h"
 #include "game/painting/PlayerController.h"
+#include "game/services/AdDisplayer.h"
 
 namespace tessera {
 namespace {
@@ -36,6 +40,7 @@ engine::Task RunAfter(float seconds, std::function<void()> fn) {
 void UIManager::Awake() { Instance = this; }
 
 void UIManager::OnDestroy() {
+  coinAd_.Disconnect();
   if (Instance == this) Instance = nullptr;
 }
 
@@ -62,9 +67,18 @@ void UIManager::Start() {
 void UIManager::Update() {
   if (auto* label = bestScore.Get())
     if (ScoreManager::Instance) label->SetText(std::to_string(ScoreManager::Instance->HighScore()));
+  if (auto* label = coinText.Get())
+    if (CoinManager::Instance) label->SetText(std::to_string(CoinManager::Instance->Coins()));
+  UpdateDailyRewardBtn();
   if (IsActive(settingsUI)) {
     UpdateSoundButtons();
     UpdateMusicButtons();
+  }
+  if (auto* ads = AdDisplayer::Instance) {
+    if (IsActive(selectionUi))
+      ads->HideBannerAdHandle();
+    else
+      ads->ShowBannerAdHandle();
   }
 }
 
@@ -151,12 +165,82 @@ void UIManager::ShowScreenShot() {
 }
 
 // No screenshot sharer on this platform yet: the share screen opens without a picture.
-void UIManager::ShowShareUI() { SetActive(shareUI, true); }
+void UIManager::ShowShareUI() {
+  const ScreenshotSharer* sharer = ScreenshotSharer::Instance;
+  if (sharer && sharer->disableSharing) return;
+  if (auto* controller = shareUIController.Get()) {
+    controller->SetScreenshot(sharer ? sharer->CapturedScreenshot() : nullptr);
+    controller->SetClip(sharer ? sharer->RecordedClip() : nullptr);
+  }
+  SetActive(shareUI, true);
+}
 void UIManager::HideShareUI() { SetActive(shareUI, false); }
 
 void UIManager::OnScoreUpdated(int newScore) {
   (void)newScore;
   if (auto* a = scoreAnimator.Get()) a->Play("NewScore");
+}
+
+void UIManager::UpdateDailyRewardBtn() {
+  auto* daily = DailyRewardController::Instance;
+  auto* button = dailyRewardBtn.Get();
+  if (!daily || daily->disable || !button || !button->ActiveInHierarchy()) return;
+  auto* animator = dailyRewardAnimator.Get();
+  if (daily->CanRewardNow()) {
+    if (auto* label = dailyRewardBtnText.Get()) label->SetText("GRAB YOUR REWARD!");
+    if (animator) animator->SetTrigger("activate");
+  } else {
+    if (auto* label = dailyRewardBtnText.Get())
+      label->SetText(DailyRewardController::CountdownText(daily->TimeUntilReward()));
+    if (animator) animator->SetTrigger("deactivate");
+  }
+}
+
+void UIManager::ShowDailyRewardBtn() {
+  if (auto* daily = DailyRewardController::Instance; daily && daily->disable) return;
+  SetActive(dailyRewardBtn, true);
+}
+
+void UIManager::GrabDailyReward() {
+  auto* daily = DailyRewardController::Instance;
+  if (!daily || !daily->CanRewardNow()) return;
+  // Paid in steps of 5.
+  ShowRewardUI(daily->GetRandomReward() / 5 * 5);
+  daily->ResetNextRewardTime();
+}
+
+void UIManager::ShowWatchForCoinsBtn() {
+  auto* ads = AdDisplayer::Instance;
+  if (ads && ads->CanShowRewardedAd() && ads->watchAdToEarnCoins) {
+    SetActive(watchRewardedAdBtn, true);
+    if (auto* o = watchRewardedAdBtn.Get())
+      if (auto* animator = o->GetComponent<engine::ui::Animator>()) animator->SetTrigger("activate");
+  } else {
+    SetActive(watchRewardedAdBtn, false);
+  }
+}
+
+void UIManager::WatchRewardedAd() {
+  SetActive(watchRewardedAdBtn, false);
+  coinAd_ = AdDisplayer::CompleteRewardedAdToEarnCoins.Connect([this] { OnCompleteRewardedAdToEarnCoins(); });
+  if (auto* ads = AdDisplayer::Instance) ads->ShowRewardedAdToEarnCoins();
+}
+
+void UIManager::OnCompleteRewardedAdToEarnCoins() {
+  coinAd_.Disconnect();
+  ShowRewardUI(AdDisplayer::Instance ? AdDisplayer::Instance->rewardedCoins : 50);
+}
+
+void UIManager::ShowRewardUI(int reward) {
+  auto* screen = rewardUI.Get();
+  if (!screen) return;
+  screen->SetActive(true);
+  if (auto* controller = screen->GetComponent<RewardUIController>()) controller->Reward(reward);
+}
+
+void UIManager::HideRewardUI() {
+  if (auto* screen = rewardUI.Get())
+    if (auto* controller = screen->GetComponent<RewardUIController>()) controller->Close();
 }
 
 void UIManager::GameManager_GameStateChanged(GameState newState, GameState oldState) {

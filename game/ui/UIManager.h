@@ -11,6 +11,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
+#include "game/services/ScreenshotSharer.h"
 
 namespace tessera {
 
@@ -36,6 +37,8 @@ class UIManager : public engine::Component {
   engine::Ref<engine::SceneObject> soundOnBtn, soundOffBtn, musicOnBtn, musicOffBtn;
   engine::Ref<engine::SceneObject> leaderboardBtn, shareBtn;
   engine::Ref<engine::SceneObject> shareUI;
+  // Sharing: the share screen's controller, handed the sharer's picture and clip on opening.
+  engine::Ref<ShareUIController> shareUIController;
   engine::Ref<engine::ui::Animator> scoreAnimator, dailyRewardAnimator;
   bool hasDisableGameplayUi = false;
 
@@ -58,6 +61,15 @@ class UIManager : public engine::Component {
   void ShowShareUI();
   void HideShareUI();
   void OnScoreUpdated(int newScore);
+
+  // Rewards: daily reward, coins for a rewarded advertisement, the reward screen.
+  void ShowDailyRewardBtn();
+  void GrabDailyReward();
+  void ShowWatchForCoinsBtn();
+  void WatchRewardedAd();
+  void OnCompleteRewardedAdToEarnCoins();
+  void ShowRewardUI(int reward);
+  void HideRewardUI();
   void GameManager_GameStateChanged(GameState newState, GameState oldState);
 
   // Entries bound to controls.
@@ -79,7 +91,12 @@ class UIManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  void UpdateDailyRewardBtn();
+
   std::vector<engine::Connection> connections_;
+  // At most one: a coin advertisement that was skipped leaves it waiting, and it must not be
+  // doubled by the next one.
+  engine::Connection coinAd_;
 };
 
 }  // namespace tessera

@@ -13,6 +13,8 @@ for tool in Xvfb xdotool /usr/bin/import /usr/bin/convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
 rm -rf "$work" && mkdir -p "$work/data" "$work/runtime" && chmod 700 "$work/runtime"
+# A player who has been through the tutorial: the test paints at once.
+echo '{"FirstLoadGameKey": 1, "TUTORIAL_STEP_SAVE_KEY": 7}' >"$work/data/settings.json"
 
 cleanup() {
   [[ -n "${game_pid:-}" ]] && kill "$game_pid" 2>/dev/null
@@ -59,7 +61,7 @@ for attempt in 0 1 2 3 4 5 6 7; do
   target=$(find_highlight "$work/before.png")
   [[ -n "$target" ]] && break
   # A slow machine may still be setting the model up; after that, try the palette's next colour.
-  (( attempt >= 3 )) && click "${palette[attempt - 3]}" 1205
+  (( attempt >= 3 )) && click "${palette[attempt - 3]}" 1149
   sleep 1
 done
 [[ -n "$target" ]] || { echo "FAIL: no highlighted cube on screen"; exit 1; }

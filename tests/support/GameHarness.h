@@ -101,6 +101,7 @@ class GameHarness : public EngineFixture {
     engine->Get<engine::ui::UiSystem>().routeInput = false;
     tessera::GameSceneOptions options;
     options.loadSounds = false;
+    options.tutorial = false;
     options.packs = std::move(packs);
     options.thumbnailSize = 32;
     tessera::BuildGameScene(*engine, options);

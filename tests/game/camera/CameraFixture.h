@@ -21,13 +21,10 @@
 #include "game/model/CubeController.h"
 #include "game/model/CubeTemplate.h"
 #include "game/painting/PlayerController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "support/EngineFixture.h"
 
 namespace camera_test {
-
-// The tutorial in the tree always reports Done; these tests choose the step themselves.
-inline tessera::TutorialStep tutorialStep = tessera::TutorialStep::Done;
-inline tessera::TutorialStep TestTutorialStep() { return tutorialStep; }
 
 inline testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected,
                                      float tolerance = 1e-3f) {
@@ -42,8 +39,6 @@ class CameraFixture : public testing_support::EngineFixture {
   static constexpr float CUBE_SIZE = 0.25f;
 
   CameraFixture() {
-    tutorialStep = tessera::TutorialStep::Done;
-    tessera::CameraMovement::tutorialStepSource = &TestTutorialStep;
     tessera::PlayerController::isPlay = true;
     tessera::PlayerController::canMove = true;
     tessera::PlayerController::activeBlock = false;
@@ -51,6 +46,9 @@ class CameraFixture : public testing_support::EngineFixture {
     gm = scene().CreateObject("GameManager")->AddComponent<tessera::GameManager>();
     player = scene().CreateObject("PlayerController")->AddComponent<tessera::PlayerController>();
     gm->playerController = player;
+    // The gestures obey the real tutorial; the tests put it on the step they need.
+    tutorial = scene().CreateObject("TutorialManager")->AddComponent<tessera::TutorialManager>();
+    tutorial->SetCurrentTutorialStep(tessera::TutorialStep::Done);
     model = scene().CreateObject("Model");
     group = scene().CreateObject("group0", model);
     tessera::PlayerController::currentModel = model;
@@ -59,7 +57,6 @@ class CameraFixture : public testing_support::EngineFixture {
     cam().Initial();
   }
   ~CameraFixture() override {
-    tessera::CameraMovement::tutorialStepSource = nullptr;
     tessera::PlayerController::isPlay = false;
     tessera::PlayerController::canMove = true;
     tessera::PlayerController::activeBlock = false;
@@ -103,6 +100,7 @@ class CameraFixture : public testing_support::EngineFixture {
 
   tessera::GameManager* gm = nullptr;
   tessera::PlayerController* player = nullptr;
+  tessera::TutorialManager* tutorial = nullptr;
   engine::SceneObject* model = nullptr;
   engine::SceneObject* group = nullptr;
   tessera::CameraRig rig;

@@ -298,7 +298,7 @@ TEST_F(GestureTest, TutorialStepsAllowOnlyTheGestureBeingTaught) {
       {TutorialStep::Waiting, Effect::None, Effect::None, Effect::None, Effect::None},
   };
   for (const StepCase& c : cases) {
-    camera_test::tutorialStep = c.step;
+    tutorial->SetCurrentTutorialStep(c.step);
     const std::pair<const char*, std::function<void()>> gestures[] = {
         {"drag", [&] { Drag(); }},
         {"pinch", [&] { Pinch(); }},
@@ -336,7 +336,7 @@ TEST_F(GestureTest, AGestureThatEndsDuringItsStepCompletesItOnceWhenTheFingersAr
        [&] { input.DragPaths({{0, {260, 900}, {320, 960}}, {1, {460, 900}, {520, 960}}}, 5); }},
   };
   for (const Case& c : cases) {
-    camera_test::tutorialStep = c.step;
+    tutorial->SetCurrentTutorialStep(c.step);
     int raised = 0;
     auto connection = c.event->Connect([&] { ++raised; });
     c.gesture();
@@ -351,7 +351,7 @@ TEST_F(GestureTest, AGestureThatEndsDuringItsStepCompletesItOnceWhenTheFingersAr
     EXPECT_EQ(raised, 1) << StepName(c.step);
   }
   // Outside their steps the events stay quiet.
-  camera_test::tutorialStep = TutorialStep::Done;
+  tutorial->SetCurrentTutorialStep(TutorialStep::Done);
   int raised = 0;
   auto connection = CameraMovement::CompleteRotateTutorial.Connect([&] { ++raised; });
   Drag();

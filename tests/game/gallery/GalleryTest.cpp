@@ -7,7 +7,8 @@
 #include "engine/ui/Text.h"
 #include "game/core/InitOnStart.h"
 #include "game/gallery/ModelPackCallBack.h"
-#include "game/gallery/RewardedAdHooks.h"
+#include "game/services/AdDisplayer.h"
+#include "game/services/HouseAdProvider.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -129,6 +130,7 @@ TEST_F(GalleryTest, ALockedModelOpensTheUnlockPopupAndItsFlagUnlocksIt) {
   EXPECT_FALSE(CharacterSelectManager::hasSelect);  // nothing is loading
 
   // No advertisement is ready: the button shows but does not take taps; closing still works.
+  settings().SetInt(tessera::HouseAdProvider::PPK_ADS_READY, 0);
   Step();
   auto* watch = popup.btnUnlock->GetComponent<engine::ui::Button>();
   EXPECT_FALSE(watch->Interactable());
@@ -143,39 +145,37 @@ TEST_F(GalleryTest, ALockedModelOpensTheUnlockPopupAndItsFlagUnlocksIt) {
 
 TEST_F(GalleryTest, ACompletedAdvertisementUnlocksTheModelOnceAndRemembersIt) {
   Build(Packs({2}, {{0, 1}}));
-  bool ready = false;
-  int shown = 0;
-  tessera::RewardedAdHooks::isRewardedReady = [&] { return ready; };
-  tessera::RewardedAdHooks::showRewardedAd = [&] { ++shown; };
+  auto* house = dynamic_cast<tessera::HouseAdProvider*>(tessera::AdDisplayer::GetAdService());
+  ASSERT_NE(house, nullptr);
+  settings().SetInt(tessera::HouseAdProvider::PPK_ADS_READY, 0);
   CellFor(ListOf(ALL), 1)->btnComponent->Click();
   auto& popup = Popup();
   // Taps while no advertisement is ready play nothing and must not pile up listeners.
   for (int i = 0; i < 3; ++i) popup.Unlock();
-  EXPECT_EQ(shown, 0);
-  EXPECT_EQ(tessera::RewardedAdHooks::CompleteRewardedAdToUnlock.ListenerCount(), 1u);
-  ready = true;
+  EXPECT_FALSE(house->ShowingRewarded());
+  EXPECT_EQ(tessera::AdDisplayer::CompleteRewardedAdToUnlock.ListenerCount(), 1u);
+  settings().SetInt(tessera::HouseAdProvider::PPK_ADS_READY, 1);
   popup.Unlock();
-  EXPECT_EQ(shown, 1);
-  tessera::RewardedAdHooks::CompleteRewardedAdToUnlock.Raise();
+  EXPECT_TRUE(house->ShowingRewarded());
+  // Watched to the end.
+  ASSERT_TRUE(StepUntil([&] { return !house->ShowingRewarded(); }));
   EXPECT_FALSE(popup.IsOpen());
   EXPECT_EQ(settings().GetInt("P0M1"), 1);
   EXPECT_TRUE(CellFor(ListOf(ALL), 1)->hasUnlock);
   EXPECT_FALSE(CellFor(ListOf(ALL), 1)->lockImg->Owner()->ActiveSelf());
   EXPECT_FALSE(popup.WaitingForAd());
-  tessera::RewardedAdHooks::isRewardedReady = nullptr;
-  tessera::RewardedAdHooks::showRewardedAd = nullptr;
 }
 
 TEST_F(GalleryTest, ASkippedAdvertisementClosesWithoutUnlocking) {
   Build(Packs({2}, {{0, 1}}));
   CellFor(ListOf(ALL), 1)->btnComponent->Click();
   Popup().Unlock();
-  tessera::RewardedAdHooks::SkipRewardedAdToUnlock.Raise();
+  dynamic_cast<tessera::HouseAdProvider*>(tessera::AdDisplayer::GetAdService())->CloseRewarded();
   EXPECT_FALSE(Popup().IsOpen());
   EXPECT_EQ(settings().GetInt("P0M1"), 0);
   EXPECT_FALSE(CellFor(ListOf(ALL), 1)->hasUnlock);
   // A later completion (of some other advertisement) reaches nothing.
-  tessera::RewardedAdHooks::CompleteRewardedAdToUnlock.Raise();
+  tessera::AdDisplayer::CompleteRewardedAdToUnlock.Raise();
   EXPECT_EQ(settings().GetInt("P0M1"), 0);
 }
 
@@ -195,13 +195,13 @@ TEST_F(GalleryTest, OneCompletedAdvertisementPaysABoosterOnceHoweverOftenTheButt
   auto& popup = Popup();
   popup.ShowPopUp(true, stock->Owner(), nullptr, tessera::PopupType::Unlock);
   for (int i = 0; i < 4; ++i) popup.Unlock();
-  tessera::RewardedAdHooks::CompleteRewardedAdToUnlock.Raise();
+  tessera::AdDisplayer::CompleteRewardedAdToUnlock.Raise();
   EXPECT_EQ(stock->unlocks, 1);
   EXPECT_FALSE(popup.IsOpen());
   // Opening again starts afresh: one more completed advertisement pays once more.
   popup.ShowPopUp(true, stock->Owner(), nullptr, tessera::PopupType::Unlock);
   popup.Unlock();
-  tessera::RewardedAdHooks::CompleteRewardedAdToUnlock.Raise();
+  tessera::AdDisplayer::CompleteRewardedAdToUnlock.Raise();
   EXPECT_EQ(stock->unlocks, 2);
 }
 

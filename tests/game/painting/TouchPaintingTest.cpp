@@ -2,6 +2,7 @@
 // gate and the release phase.
 #include <gtest/gtest.h>
 
+#include "game/tutorial/TutorialManager.h"
 #include "support/PaintingHarness.h"
 
 namespace {
@@ -91,22 +92,20 @@ TEST_F(TouchPaintingTest, SecondFingerSuspendsPaintingWhileItStays) {
 }
 
 TEST_F(TouchPaintingTest, TutorialStepsOtherThanPaintAndDoneBlockPainting) {
-  static tessera::TutorialStep step = tessera::TutorialStep::Zoom;
-  tessera::CameraMovement::tutorialStepSource = [] { return step; };
+  auto* tutorial = scene().CreateObject("TutorialManager")->AddComponent<tessera::TutorialManager>();
   int strokesEnded = 0;
   auto listener = PlayerController::CompletePaintTutorial.Connect([&] { ++strokesEnded; });
   for (auto s : {tessera::TutorialStep::Zoom, tessera::TutorialStep::MoveCam, tessera::TutorialStep::Rotate,
                  tessera::TutorialStep::Waiting}) {
-    step = s;
+    tutorial->SetCurrentTutorialStep(s);
     HoldAndDrag({Cube(0, 0), Cube(0, 1)});
     EXPECT_EQ(player->coloredObjectCount, 0) << static_cast<int>(s);
   }
   EXPECT_EQ(strokesEnded, 0);
-  step = tessera::TutorialStep::Paint;
+  tutorial->SetCurrentTutorialStep(tessera::TutorialStep::Paint);
   HoldAndDrag({Cube(0, 0), Cube(0, 1), Cube(0, 2)});
   EXPECT_EQ(player->coloredObjectCount, 3);
   EXPECT_EQ(strokesEnded, 1);  // once per stroke, not per cube
-  tessera::CameraMovement::tutorialStepSource = nullptr;
 }
 
 TEST_F(TouchPaintingTest, CubeBeyondPaintReachIsNotPainted) {

@@ -1,0 +1,165 @@
+#include "game/services/ScreenshotSharer.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/i18n/Localization.h"
+#include "engine/image/Image.h"
+#include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Display.h"
+#include "engine/render/RenderWorld.h"
+#include "engine/ui/Sprite.h"
+#include "game/core/GameManager.h"
+#include "game/core/ScoreManager.h"
+#include "game/painting/PlayerController.h"
+
+namespace tessera {
+
+// ----------------------------------------------------------------------------------------------
+// ScreenshotSharer
+
+void ScreenshotSharer::Awake() {
+  if (Instance && Instance != this) {
+    GetScene().Destroy(Owner());
+  } else {
+    Instance = this;
+    GetScene().DontDestroyOnLoad(Owner());
+  }
+  // Only still pictures are shared, whatever the scene asks for.
+  sharedImageFormat = SharedImageType::PNG;
+}
+
+void ScreenshotSharer::OnEnable() {
+  connections_.push_back(PlayerController::RebuildModel.Connect([this] { StartRecord(); }));
+  connections_.push_back(PlayerController::CompleteRebuild.Connect([this] { EndRecord(); }));
+  connections_.push_back(GameManager::GameStateChanged.Connect([](GameState, GameState) {}));
+}
+
+void ScreenshotSharer::OnDisable() {
+  connections_.clear();
+}
+
+void ScreenshotSharer::OnDestroy() {
+  recordedClip_.reset();
+  if (Instance == this) Instance = nullptr;
+}
+
+void ScreenshotSharer::StartRecord() {
+  // No clip recorder exists; a GIF format would have nothing to start.
+  if (sharedImageFormat != SharedImageType::GIF && sharedImageFormat != SharedImageType::Both)
+    return;
+}
+
+void ScreenshotSharer::EndRecord() {
+  PlayerController_PlayerDied();
+}
+
+void ScreenshotSharer::PlayerController_PlayerDied() {
+  if (disableSharing) return;
+  StartCoroutine(CRCaptureScreenshot());
+}
+
+engine::Task ScreenshotSharer::CRCaptureScreenshot() {
+  // The frame with the last cube in place has to be drawn first.
+  co_await engine::EndOfFrame{};
+  engine::Camera* camera = engine::Camera::Main();
+  if (!camera) {
+    engine::LogWarning("Screenshot not taken: no main camera");
+    co_return;
+  }
+  const auto& display = GetEngine().Get<engine::Display>();
+  engine::RenderTexture target(display.Width(), display.Height(), 24);
+  auto picture = GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  co_await engine::NextFrame{};
+  if (!picture) {
+    engine::LogError("Screenshot capture failed: ", picture.ErrorMessage());
+    co_return;
+  }
+  // The share screen may already show this picture object: refill it rather than replace it.
+  if (!capturedScreenshot_)
+    capturedScreenshot_ =
+        std::make_shared<engine::Texture>(std::move(*picture), "CapturedScreenshot");
+  else
+    capturedScreenshot_->SetImage(std::move(*picture));
+}
+
+// ----------------------------------------------------------------------------------------------
+// ShareUIController
+
+void ShareUIController::OnEnable() {
+  SetScreenshot(screenshot_);
+}
+
+void ShareUIController::SetScreenshot(std::shared_ptr<engine::Texture> picture) {
+  screenshot_ = std::move(picture);
+  if (auto* image = preview.Get()) {
+    image->SetSprite(screenshot_ && !screenshot_->GetImage().Empty()
+                         ? engine::ui::Sprite::Create(screenshot_)
+                         : engine::ui::Sprite());
+  }
+  if (auto* text = messageText.Get()) text->SetText(BuildMessage());
+  if (auto* text = statusText.Get()) text->SetText("");
+}
+
+std::string ShareUIController::BuildMessage() const {
+  const ScreenshotSharer* sharer = ScreenshotSharer::Instance;
+  const std::string message =
+      sharer ? sharer->shareMessage : std::string(ScreenshotSharer::DEFAULT_SHARE_MESSAGE);
+  std::string tag = "#" + appName;
+  tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
+  const std::string score =
+      std::to_string(ScoreManager::Instance ? ScoreManager::Instance->Score() : 0);
+  return engine::FillPlaceholders(message,
+                                  {{"AppName", appName}, {"#AppName", tag}, {"score", score}});
+}
+
+void ShareUIController::ShowStatus(const std::string& text) {
+  if (auto* label = statusText.Get()) label->SetText(text);
+}
+
+engine::Result<std::string> ShareUIController::SharePNG() {
+  if (!screenshot_ || screenshot_->GetImage().Empty()) {
+    engine::LogWarning(NO_SCREENSHOT);
+    return engine::MakeError(NO_SCREENSHOT);
+  }
+  auto& localization = GetEngine().Get<engine::Localization>();
+  const std::string base =
+      ScreenshotSharer::Instance ? ScreenshotSharer::Instance->pngFilename : "screenshot";
+  const std::string name = engine::files::SanitizeFileName(base, "screenshot");
+  const std::string folder = engine::paths::PicturesPath();
+  if (auto made = engine::files::CreateDirectories(folder); !made) {
+    engine::LogError("SharePNG failed: ", made.ErrorMessage());
+    ShowStatus(localization.GetTranslation("Share/failed"));
+    return engine::MakeError(made.ErrorMessage());
+  }
+  // Each share is a new file: an earlier shared picture is the player's and stays.
+  std::string path = engine::files::Join(folder, name + ".png");
+  for (int n = 2; engine::files::Exists(path); ++n)
+    path = engine::files::Join(folder, name + "-" + std::to_string(n) + ".png");
+  if (auto saved = engine::SavePng(screenshot_->GetImage(), path); !saved) {
+    engine::LogError("SharePNG failed: ", saved.ErrorMessage());
+    ShowStatus(localization.GetTranslation("Share/failed"));
+    return engine::MakeError(saved.ErrorMessage());
+  }
+  std::string status = localization.Format("Share/saved", {path});
+  if (GetEngine().Get<engine::DeviceServices>().SetClipboardText(BuildMessage()))
+    status += "\n" + localization.GetTranslation("Share/copied");
+  engine::LogInfo("Shared picture saved to ", path);
+  ShowStatus(status);
+  return path;
+}
+
+void ShareUIController::ShareGIF() {
+  if (!clip_ || clip_->frames.empty()) {
+    engine::LogWarning(NO_CLIP);
+    return;
+  }
+  // No clip is ever recorded, so there is nothing to export or upload.
+}
+
+}  // namespace tessera

@@ -1,0 +1,129 @@
+// The screenshot sharer on the real scene: the capture after a completion rebuild, the share
+// screen it feeds, and the desktop share (a PNG in the pictures folder, the message on the
+// clipboard).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "engine/device/DeviceServices.h"
+#include "engine/image/Image.h"
+#include "engine/io/Files.h"
+#include "engine/render/Display.h"
+#include "game/painting/PlayerController.h"
+#include "game/services/ScreenshotSharer.h"
+#include "game/ui/UIManager.h"
+#include "support/GameHarness.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using tessera::PlayerController;
+using tessera::ScreenshotSharer;
+using tessera::ShareUIController;
+
+class ScreenshotSharerTest : public testing_support::GameHarness {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_PICTURES_DIR");
+    previousPictures_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_PICTURES_DIR", (pictures.Path() + "/Pictures").c_str(), 1);
+    Build(Packs({1}));
+    ASSERT_NE(ScreenshotSharer::Instance, nullptr);
+    ASSERT_NE(Screens().shareUIController.Get(), nullptr);
+  }
+  void TearDown() override {
+    if (previousPictures_)
+      setenv("XDG_PICTURES_DIR", previousPictures_->c_str(), 1);
+    else
+      unsetenv("XDG_PICTURES_DIR");
+  }
+  static ScreenshotSharer& Sharer() { return *ScreenshotSharer::Instance; }
+  static ShareUIController& ShareScreen() { return *Screens().shareUIController; }
+  void CompleteModel() {
+    PlayerController::RebuildModel.Raise();
+    PlayerController::CompleteRebuild.Raise();
+    Step(3);
+  }
+  std::string Clipboard() {
+    std::string last;
+    for (const auto& r : engine->Get<engine::DeviceServices>().record)
+      if (r.rfind("clipboard:", 0) == 0) last = r.substr(10);
+    return last;
+  }
+
+  testing_support::TempDir pictures;
+
+ private:
+  std::optional<std::string> previousPictures_;
+};
+
+TEST_F(ScreenshotSharerTest, TheRebuildCapturesTheScreenIntoOnePictureThatLaterCapturesRefill) {
+  EXPECT_EQ(Sharer().sharedImageFormat, tessera::SharedImageType::PNG);
+  EXPECT_EQ(Sharer().CapturedScreenshot(), nullptr);
+  CompleteModel();
+  auto first = Sharer().CapturedScreenshot();
+  ASSERT_NE(first, nullptr);
+  const auto& display = engine->Get<engine::Display>();
+  EXPECT_EQ(first->GetImage().Width(), display.Width());
+  EXPECT_EQ(first->GetImage().Height(), display.Height());
+  EXPECT_EQ(first->GetImage().Channels(), 3);
+  const uint64_t version = first->Version();
+
+  CompleteModel();
+  EXPECT_EQ(Sharer().CapturedScreenshot(), first) << "the same picture object";
+  EXPECT_NE(first->Version(), version) << "refilled with the second model's screen";
+  EXPECT_EQ(Sharer().RecordedClip(), nullptr);
+}
+
+TEST_F(ScreenshotSharerTest, DisabledSharingCapturesNothingAndNeverShowsTheShareScreen) {
+  Sharer().disableSharing = true;
+  CompleteModel();
+  EXPECT_EQ(Sharer().CapturedScreenshot(), nullptr);
+  Screens().ShowShareUI();
+  EXPECT_FALSE(Screens().shareUI->ActiveSelf());
+}
+
+TEST_F(ScreenshotSharerTest, SharingBeforeAnyCaptureOnlyLogsTheFailure) {
+  Screens().ShowShareUI();
+  EXPECT_TRUE(Screens().shareUI->ActiveSelf());
+  EXPECT_EQ(ShareScreen().Screenshot(), nullptr);
+  EXPECT_FALSE(ShareScreen().SharePNG());
+  EXPECT_TRUE(logs.Contains("SharePNG failed: no captured screenshot."));
+  EXPECT_TRUE(engine::files::List(pictures.Path()).empty());
+  EXPECT_EQ(Clipboard(), "");
+  ShareScreen().ShareGIF();
+  EXPECT_TRUE(logs.Contains("ShareGIF failed: nothing was recorded."));
+}
+
+TEST_F(ScreenshotSharerTest, ShareSavesASanitisedPngPerShareAndCopiesTheFilledMessage) {
+  Sharer().shareMessage = "[AppName] [#AppName] [score] [other]";
+  Sharer().pngFilename = "../my shot";
+  Sharer().giphyApiKey = "SECRET-KEY-1234";
+  ShareScreen().appName = "Tessera Game";
+  CompleteModel();
+  Screens().ShowShareUI();
+  ASSERT_EQ(ShareScreen().Screenshot(), Sharer().CapturedScreenshot());
+  EXPECT_EQ(ShareScreen().BuildMessage(), "Tessera Game #TesseraGame 0 [other]");
+  EXPECT_EQ(ShareScreen().messageText->GetText(), ShareScreen().BuildMessage());
+
+  auto first = ShareScreen().SharePNG();
+  ASSERT_TRUE(first) << first.ErrorMessage();
+  const std::string folder = pictures.Path() + "/Pictures";
+  EXPECT_TRUE(engine::files::IsInside(folder, *first)) << *first;
+  EXPECT_EQ(engine::files::List(folder).size(), 1u);
+  auto saved = engine::LoadPng(*first);
+  ASSERT_TRUE(saved) << saved.ErrorMessage();
+  EXPECT_EQ(saved->Width(), Sharer().CapturedScreenshot()->GetImage().Width());
+  EXPECT_EQ(Clipboard(), "Tessera Game #TesseraGame 0 [other]");
+  EXPECT_NE(ShareScreen().statusText->GetText().find(*first), std::string::npos) << "says where it went";
+
+  auto second = ShareScreen().SharePNG();
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *first) << "an earlier shared picture is not overwritten";
+  EXPECT_EQ(engine::files::List(folder).size(), 2u);
+  EXPECT_FALSE(logs.Contains("SECRET-KEY-1234"));
+}
+
+}  // namespace
