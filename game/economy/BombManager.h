@@ -3,31 +3,24 @@
 // Does not arm or use bombs: the painting controller does.
 #pragma once
 
-#include "engine/core/Component.h"
-#include "engine/core/Object.h"
-#include "engine/core/SceneObject.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "game/economy/BoosterStock.h"
 #include "game/gallery/UnlockAction.h"
 
 namespace tessera {
 
-class BombManager : public engine::Component, public UnlockAction {
+class BombManager : public BoosterStock, public UnlockAction {
  public:
   static inline BombManager* Instance = nullptr;
   static constexpr const char* PPK_BOMBS = "ORBEN_BOMBS";
 
   int initialBombs = 5;
-  engine::Ref<engine::SceneObject> countContainer;
-  engine::Ref<engine::ui::Text> countText;
-  engine::Ref<engine::ui::Image> highlightImg;
 
-  [[nodiscard]] int Bombs() const { return bombs_; }
-  void SetBombs(int value) { bombs_ = value; }
+  BombManager();
+
+  [[nodiscard]] int Bombs() const { return Count(); }
+  void SetBombs(int value) { SetCount(value); }
 
   void Reset();
-  void UpdateCountText(int count);
-  void DisplayHighLight(bool isHightLight);
   void AddBoms(int amount);
   void RemoveBombs(int amount);
   bool Unlock() override;
@@ -38,7 +31,6 @@ class BombManager : public engine::Component, public UnlockAction {
   void OnDestroy() override;
 
  private:
-  int bombs_ = 0;
   bool duplicate_ = false;
 };
 

@@ -1,10 +1,7 @@
 #include "game/economy/MagnifierManager.h"
 
-#include <string>
-
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
-#include "engine/io/Settings.h"
 #include "game/core/GameManager.h"
 
 namespace tessera {
@@ -20,41 +17,22 @@ void MagnifierManager::Awake() {
   GetScene().DontDestroyOnLoad(Owner());
 }
 
+MagnifierManager::MagnifierManager() : BoosterStock(PPK_MAGNIFIERS) {}
+
 void MagnifierManager::Start() {
   Reset();
-  UpdateCountText(Magnifiers());
-  DisplayHighLight(false);
+  ShowState();
 }
 
 void MagnifierManager::OnDestroy() {
   if (Instance == this && !duplicate_) Instance = nullptr;
 }
 
-void MagnifierManager::Reset() {
-  engine::Settings& settings = GetEngine().GetSettings();
-  SetMagnifiers(settings.HasKey(PPK_MAGNIFIERS) ? settings.GetInt(PPK_MAGNIFIERS) : initialMagnifiers);
-}
+void MagnifierManager::Reset() { Load(initialMagnifiers); }
 
-void MagnifierManager::UpdateCountText(int count) {
-  if (auto* text = countText.Get()) text->SetText(std::to_string(count));
-  if (auto* container = countContainer.Get()) container->SetActive(count > 0);
-}
+void MagnifierManager::AddMagnifiers(int amount) { Change(amount); }
 
-void MagnifierManager::DisplayHighLight(bool isHightLight) {
-  if (auto* image = highlightImg.Get()) image->SetEnabled(isHightLight);
-}
-
-void MagnifierManager::AddMagnifiers(int amount) {
-  SetMagnifiers(Magnifiers() + amount);
-  GetEngine().GetSettings().SetInt(PPK_MAGNIFIERS, Magnifiers());
-  UpdateCountText(Magnifiers());
-}
-
-void MagnifierManager::RemoveMagnifiers(int amount) {
-  SetMagnifiers(Magnifiers() - amount);
-  GetEngine().GetSettings().SetInt(PPK_MAGNIFIERS, Magnifiers());
-  UpdateCountText(Magnifiers());
-}
+void MagnifierManager::RemoveMagnifiers(int amount) { Change(-amount); }
 
 bool MagnifierManager::Unlock() {
   AddMagnifiers(GameManager::Instance ? GameManager::Instance->addMagnifiers : 5);

@@ -3,31 +3,24 @@
 // controller does.
 #pragma once
 
-#include "engine/core/Component.h"
-#include "engine/core/Object.h"
-#include "engine/core/SceneObject.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "game/economy/BoosterStock.h"
 #include "game/gallery/UnlockAction.h"
 
 namespace tessera {
 
-class MagnifierManager : public engine::Component, public UnlockAction {
+class MagnifierManager : public BoosterStock, public UnlockAction {
  public:
   static inline MagnifierManager* Instance = nullptr;
   static constexpr const char* PPK_MAGNIFIERS = "ORBEN_MAGNIFIERS";
 
   int initialMagnifiers = 5;
-  engine::Ref<engine::SceneObject> countContainer;
-  engine::Ref<engine::ui::Text> countText;
-  engine::Ref<engine::ui::Image> highlightImg;
 
-  [[nodiscard]] int Magnifiers() const { return magnifiers_; }
-  void SetMagnifiers(int value) { magnifiers_ = value; }
+  MagnifierManager();
+
+  [[nodiscard]] int Magnifiers() const { return Count(); }
+  void SetMagnifiers(int value) { SetCount(value); }
 
   void Reset();
-  void UpdateCountText(int count);
-  void DisplayHighLight(bool isHightLight);
   void AddMagnifiers(int amount);
   void RemoveMagnifiers(int amount);
   bool Unlock() override;
@@ -38,7 +31,6 @@ class MagnifierManager : public engine::Component, public UnlockAction {
   void OnDestroy() override;
 
  private:
-  int magnifiers_ = 0;
   bool duplicate_ = false;
 };
 
