@@ -282,6 +282,19 @@ Result<Image> DecodePng(std::span<const uint8_t> bytes) {
   if (stbi_info_from_memory(bytes.data(), length, &width, &height, &sourceChannels) == 0) {
     return fail(std::string("unreadable header (") + stbi_failure_reason() + ")");
   }
+  // stb sizes its buffers in int and lets the size of the unfiltered rows wrap: a 75-byte file
+  // declaring 16777216 x 32 pixels asked malloc for ~2^64 bytes. Sizes stb could never decode are
+  // refused here instead. stbi_info succeeding means bytes 16..28 are a well-formed IHDR.
+  {
+    const uint64_t depth = bytes[24];
+    const uint8_t colorType = bytes[25];
+    const uint64_t samples = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * samples * depth + 7) / 8 + 1;
+    const uint64_t rgbaBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    if (rowBytes * static_cast<uint64_t>(height) > INT_MAX || rgbaBytes > INT_MAX) {
+      return fail("too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    }
+  }
   // Always ask for RGBA: stb reports grey or RGB for images whose tRNS chunk adds alpha.
   stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &width, &height, &sourceChannels, 4);
   if (data == nullptr) return fail(std::string("damaged (") + stbi_failure_reason() + ")");

@@ -107,7 +107,7 @@ Result<void> Settings::Flush() {
   if (!dirty_) return {};
   nlohmann::json json = nlohmann::json::object();
   for (auto& [key, value] : values_)
-    std::visit([&](auto& v) { json[key] = v; }, value);
+    std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);
   auto result = files::WriteText(FilePath(), json.dump(1));
   if (!result) {
     LogError("Settings: ", result.ErrorMessage());
