@@ -75,7 +75,8 @@ Button* TextButton(Scene& scene, const std::string& name, SceneObject* parent, g
                    glm::vec2 position, const Color& color, const std::string& phrase, const Color& ink) {
   auto* o = Pinned(scene, name, parent, anchor, size, position);
   auto* b = MakeButton(o, color, size.y * 0.5f);
-  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase, 32, ink, true);
+  // One line on a pill: a long word shrinks to fit instead of breaking.
+  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase, 32, ink, true)->wrap = false;
   OnTapSound(b);
   return b;
 }
