@@ -69,14 +69,15 @@ class Component : public Object {
   uint32_t taskCount_ = 0;
   int32_t updateIndex_ = -1;  // place in the scene's list of components to Update
   int32_t lateIndex_ = -1;    // and in its list to LateUpdate
-  bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool live_ = false;
-  bool destroying_ = false;
-  bool startQueued_ = false;
-  bool hasUpdate_ = true;
-  bool hasLateUpdate_ = true;
+  // Bit-fields: a model has tens of thousands of components.
+  bool enabled_ : 1 = true;
+  bool awoken_ : 1 = false;
+  bool started_ : 1 = false;
+  bool live_ : 1 = false;
+  bool destroying_ : 1 = false;
+  bool startQueued_ : 1 = false;
+  bool hasUpdate_ : 1 = true;
+  bool hasLateUpdate_ : 1 = true;
 };
 
 }  // namespace engine
