@@ -1,5 +1,7 @@
 #include "game/core/ScoreManager.h"
 
+#include "game/core/KeepFirstInstance.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
@@ -7,12 +9,7 @@
 namespace tessera {
 
 void ScoreManager::Awake() {
-  if (Instance && Instance != this) {
-    GetScene().DestroyImmediate(Owner());
-    return;
-  }
-  Instance = this;
-  GetScene().DontDestroyOnLoad(Owner());
+  KeepFirstInstance(Instance, this);
 }
 
 void ScoreManager::OnDestroy() {

@@ -1,5 +1,7 @@
 #include "game/economy/BombManager.h"
 
+#include "game/core/KeepFirstInstance.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "game/core/GameManager.h"
@@ -8,13 +10,7 @@ namespace tessera {
 
 void BombManager::Awake() {
   if (GameManager::Instance) initialBombs = GameManager::Instance->initialBombs;
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    GetScene().DestroyImmediate(Owner());
-    return;
-  }
-  Instance = this;
-  GetScene().DontDestroyOnLoad(Owner());
+  KeepFirstInstance(Instance, this);
 }
 
 BombManager::BombManager() : BoosterStock(PPK_BOMBS) {}
@@ -25,7 +21,7 @@ void BombManager::Start() {
 }
 
 void BombManager::OnDestroy() {
-  if (Instance == this && !duplicate_) Instance = nullptr;
+  if (Instance == this) Instance = nullptr;
 }
 
 void BombManager::Reset() { Load(initialBombs); }

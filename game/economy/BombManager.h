@@ -29,9 +29,6 @@ class BombManager : public BoosterStock, public UnlockAction {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
-
- private:
-  bool duplicate_ = false;
 };
 
 }  // namespace tessera

@@ -1,5 +1,7 @@
 #include "game/economy/CoinManager.h"
 
+#include "game/core/KeepFirstInstance.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
@@ -7,13 +9,7 @@
 namespace tessera {
 
 void CoinManager::Awake() {
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    GetScene().DestroyImmediate(Owner());
-    return;
-  }
-  Instance = this;
-  GetScene().DontDestroyOnLoad(Owner());
+  KeepFirstInstance(Instance, this);
 }
 
 void CoinManager::Start() {
@@ -21,7 +17,7 @@ void CoinManager::Start() {
 }
 
 void CoinManager::OnDestroy() {
-  if (Instance == this && !duplicate_) Instance = nullptr;
+  if (Instance == this) Instance = nullptr;
 }
 
 void CoinManager::Reset() {

@@ -32,7 +32,6 @@ class CoinManager : public engine::Component {
  private:
   void Store();
   int32_t coins_ = 0;
-  bool duplicate_ = false;
 };
 
 }  // namespace tessera

@@ -1,5 +1,7 @@
 #include "game/economy/DailyRewardController.h"
 
+#include "game/core/KeepFirstInstance.h"
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -41,17 +43,11 @@ long LocalOffsetSeconds(std::time_t utcSeconds) {
 }  // namespace
 
 void DailyRewardController::Awake() {
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    GetScene().DestroyImmediate(Owner());
-    return;
-  }
-  Instance = this;
-  GetScene().DontDestroyOnLoad(Owner());
+  KeepFirstInstance(Instance, this);
 }
 
 void DailyRewardController::OnDestroy() {
-  if (Instance == this && !duplicate_) Instance = nullptr;
+  if (Instance == this) Instance = nullptr;
 }
 
 int64_t DailyRewardController::ToBinary(TimePoint time) {

@@ -53,7 +53,6 @@ class DailyRewardController : public engine::Component {
   void OnDestroy() override;
 
  private:
-  bool duplicate_ = false;
   bool warnedBadTime_ = false;
 };
 

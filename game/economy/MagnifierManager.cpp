@@ -1,5 +1,7 @@
 #include "game/economy/MagnifierManager.h"
 
+#include "game/core/KeepFirstInstance.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "game/core/GameManager.h"
@@ -8,13 +10,7 @@ namespace tessera {
 
 void MagnifierManager::Awake() {
   if (GameManager::Instance) initialMagnifiers = GameManager::Instance->initialMagnifiers;
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    GetScene().DestroyImmediate(Owner());
-    return;
-  }
-  Instance = this;
-  GetScene().DontDestroyOnLoad(Owner());
+  KeepFirstInstance(Instance, this);
 }
 
 MagnifierManager::MagnifierManager() : BoosterStock(PPK_MAGNIFIERS) {}
@@ -25,7 +21,7 @@ void MagnifierManager::Start() {
 }
 
 void MagnifierManager::OnDestroy() {
-  if (Instance == this && !duplicate_) Instance = nullptr;
+  if (Instance == this) Instance = nullptr;
 }
 
 void MagnifierManager::Reset() { Load(initialMagnifiers); }
