@@ -1,17 +1,27 @@
 // The game: a window by default; --headless runs the game loop without one for a while and
-// reports what happened.
+// reports what happened; --autoplay lets the game play a model to the end by itself.
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/autoplay/Autoplay.h"
 #include "app/scene/GameScene.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/image/Image.h"
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "platform/DeviceServicesBridge.h"
+#include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
 
 namespace {
@@ -30,53 +40,132 @@ const char* StateName(tessera::GameState s) {
 void PrintUsage() {
   std::puts(
       "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-      "  --data-dir DIR    where progress and settings are kept (default ~/.local/share/tessera)\n"
-      "  --assets-dir DIR  the game's content folder\n"
-      "  --headless        run the game loop without a window and report what happened\n"
-      "  --seconds N       how long the headless loop runs (default 3)\n"
-      "  --frames N        close the window after N frames (smoke tests)");
+      "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
+      "  --data-dir DIR     where progress and settings are kept (default ~/.local/share/tessera)\n"
+      "  --assets-dir DIR   the game's content folder\n"
+      "  --headless         run the game loop without a window and report what happened\n"
+      "  --seconds N        how long the headless loop runs (default 3)\n"
+      "  --frames N         close the window after N frames (smoke tests)\n"
+      "  --autoplay         the game picks a model and paints it to the end by itself, then prints\n"
+      "                     a summary; your own progress is left alone (it plays in a temporary\n"
+      "                     data folder unless --data-dir is given)\n"
+      "  --pack P           the pack to play: its number in the gallery (from 1) or its name\n"
+      "  --model M          the model in that pack: its number (from 1) or its name\n"
+      "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  engine::paths::ConsumeArguments(args);
-  double seconds = 3;
+struct Options {
   bool headless = false;
+  double seconds = 3;
   long long frames = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h") {
-      PrintUsage();
-      return 0;
-    }
-    if (args[i] == "--headless") {
-      headless = true;
-    } else if (args[i] == "--seconds" && i + 1 < args.size()) {
-      seconds = std::atof(args[++i].c_str());
-    } else if (args[i] == "--frames" && i + 1 < args.size()) {
-      frames = std::atoll(args[++i].c_str());
-    } else {
-      std::fprintf(stderr, "tessera: unknown argument '%s'\n", args[i].c_str());
-      PrintUsage();
-      return 2;
+  bool autoplay = false;
+  std::string pack;
+  std::string model;
+  std::string screenshot;
+};
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// A number from 1 or a name, against `count` names; -1 when nothing matches.
+template <typename NameOf>
+int Resolve(const std::string& wanted, int count, NameOf nameOf) {
+  char* end = nullptr;
+  const long number = std::strtol(wanted.c_str(), &end, 10);
+  if (!wanted.empty() && end && *end == '\0') return number >= 1 && number <= count ? static_cast<int>(number) - 1 : -1;
+  for (int i = 0; i < count; ++i)
+    if (SameName(wanted, nameOf(i))) return i;
+  return -1;
+}
+
+// Points the autoplayer at the model the options name; false (after saying why) when there is none.
+bool AimAutoplay(tessera::Autoplay& autoplay, const Options& options) {
+  auto* packs = tessera::CharacterManager::Instance;
+  if (!packs) return false;
+  int pack = options.pack.empty() && !options.model.empty() ? 0 : -1;
+  if (!options.pack.empty()) {
+    pack = Resolve(options.pack, packs->PackCount(),
+                   [&](int i) { return packs->characterPacks[static_cast<size_t>(i)].packName; });
+    if (pack < 0) {
+      std::fprintf(stderr, "tessera: no pack '%s'\n", options.pack.c_str());
+      return false;
     }
   }
+  int model = -1;
+  if (!options.model.empty()) {
+    model = Resolve(options.model, packs->ModelCount(pack),
+                    [&](int i) { return packs->Model(pack, i)->modelName; });
+    if (model < 0) {
+      std::fprintf(stderr, "tessera: no model '%s' in pack %d\n", options.model.c_str(), pack + 1);
+      return false;
+    }
+  } else if (pack >= 0) {
+    model = 0;
+  }
+  autoplay.packIndex = pack;
+  autoplay.modelIndex = model;
+  return true;
+}
 
-  engine::Engine engine;
-  if (!headless) {
-    platform::sdl::WindowOptions options;
-    options.maxFrames = frames;
-    auto result = platform::sdl::RunWindowed(engine, options, [](engine::Engine& e) {
-      platform::InstallDeviceServicesBridge(e);
-      tessera::BuildGameScene(e);
-    });
-    if (!result) {
-      std::fprintf(stderr, "tessera: %s\n", result.ErrorMessage().c_str());
+void PrintSummary(const tessera::AutoplayReport& r, double wallSeconds) {
+  std::printf("autoplay: %s / %s %s: %d of %d cubes painted, %d strokes, %d turns, %lld frames, "
+              "%.1f s of game time, %.1f s\n",
+              r.packName.c_str(), r.modelName.c_str(),
+              r.alreadyCompleted ? "already completed" : (r.completed ? "completed" : "NOT completed"), r.cubesPainted,
+              r.cubesTotal, r.strokes, r.turns, static_cast<long long>(r.frames), r.gameSeconds, wallSeconds);
+  if (!r.completed) std::printf("autoplay: %s\n", r.failure.c_str());
+}
+
+int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
+  // The GL renderer draws thumbnails and the final screen; frames in between are not drawn.
+  auto context = platform::HeadlessContext::Create(engine);
+  if (!context) {
+    if (!options.screenshot.empty()) {
+      std::fprintf(stderr, "tessera: no headless renderer for the screenshot: %s\n", context.ErrorMessage().c_str());
       return 1;
     }
-    return 0;
+    std::fprintf(stderr, "tessera: no headless renderer (%s); playing without pictures\n",
+                 context.ErrorMessage().c_str());
+  } else {
+    engine.SetRenderCallback({});
   }
+  tessera::GameSceneOptions sceneOptions;
+  sceneOptions.tutorial = false;
+  tessera::BuildGameScene(engine, sceneOptions);
+  auto* autoplay = engine.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
+  if (!AimAutoplay(*autoplay, options)) return 2;
+
+  const auto began = std::chrono::steady_clock::now();
+  constexpr int64_t MAX_FRAMES = 5'000'000;
+  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
+    engine.Step(engine.time.FixedStep());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const tessera::AutoplayReport report = autoplay->Report();
+  PrintSummary(report, wall);
+
+  int status = report.completed ? 0 : 1;
+  if (!options.screenshot.empty() && context) {
+    auto image = (*context)->DrawToImage(3);
+    if (!image) {
+      std::fprintf(stderr, "tessera: drawing the screenshot failed: %s\n", image.ErrorMessage().c_str());
+      status = 1;
+    } else if (auto saved = engine::SavePng(*image, options.screenshot); !saved) {
+      std::fprintf(stderr, "tessera: %s\n", saved.ErrorMessage().c_str());
+      status = 1;
+    } else {
+      std::printf("autoplay: screenshot %s\n", options.screenshot.c_str());
+    }
+  }
+  engine.Quit();
+  engine.Step(engine.time.FixedStep());
+  return status;
+}
+
+int RunHeadless(engine::Engine& engine, const Options& options) {
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));
@@ -87,14 +176,117 @@ int main(int argc, char** argv) {
   if (auto* packs = tessera::CharacterManager::Instance) {
     int models = 0;
     for (auto& p : packs->characterPacks) models += static_cast<int>(p.charactersInPack.size());
-    std::printf("packs: %d, models: %d, current pick: pack %d model %d\n", packs->PackCount(),
-                models, packs->ValidPackIndex(), packs->ValidModelIndex());
+    std::printf("packs: %d, models: %d, current pick: pack %d model %d\n", packs->PackCount(), models,
+                packs->ValidPackIndex(), packs->ValidModelIndex());
   }
-  engine.StepSeconds(seconds);
+  engine.StepSeconds(options.seconds);
   if (auto* gm = tessera::GameManager::Instance)
     std::printf("after %.1f s (%lld frames): state %s\n", engine.time.time,
                 static_cast<long long>(engine.time.frameCount), StateName(gm->GameState()));
   engine.Quit();
   engine.Step(engine.time.FixedStep());
   return 0;
+}
+
+int RunWindow(engine::Engine& engine, const Options& options) {
+  platform::sdl::WindowOptions window;
+  window.maxFrames = options.frames;
+  bool aimed = true;
+  auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
+    platform::InstallDeviceServicesBridge(e);
+    tessera::GameSceneOptions sceneOptions;
+    sceneOptions.tutorial = !options.autoplay;
+    tessera::BuildGameScene(e, sceneOptions);
+    if (!options.autoplay) return;
+    auto* autoplay = e.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
+    aimed = AimAutoplay(*autoplay, options);
+    if (!aimed) {
+      e.Quit();
+      return;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    static engine::Connection finished;
+    finished = tessera::Autoplay::Finished.Connect([began](const tessera::AutoplayReport& r) {
+      PrintSummary(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    });
+  });
+  if (!result) {
+    std::fprintf(stderr, "tessera: %s\n", result.ErrorMessage().c_str());
+    return 1;
+  }
+  return aimed ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool dataDirGiven = false;
+  for (const auto& a : args)
+    if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) dataDirGiven = true;
+  engine::paths::ConsumeArguments(args);
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      PrintUsage();
+      return 0;
+    }
+    if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--autoplay") {
+      options.autoplay = true;
+    } else if (a == "--seconds" && hasValue) {
+      options.seconds = std::atof(args[++i].c_str());
+    } else if (a == "--frames" && hasValue) {
+      options.frames = std::atoll(args[++i].c_str());
+    } else if (a == "--pack" && hasValue) {
+      options.pack = args[++i];
+    } else if (a == "--model" && hasValue) {
+      options.model = args[++i];
+    } else if (a == "--screenshot" && hasValue) {
+      options.screenshot = args[++i];
+    } else {
+      std::fprintf(stderr, "tessera: unknown argument '%s'\n", a.c_str());
+      PrintUsage();
+      return 2;
+    }
+  }
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
+    return 2;
+  }
+  if (!options.screenshot.empty() && !options.headless) {
+    std::fprintf(stderr, "tessera: --screenshot goes with --headless --autoplay\n");
+    return 2;
+  }
+
+  // Autoplay keeps away from the player's own progress unless told where to play.
+  std::optional<std::filesystem::path> scratch;
+  if (options.autoplay && !dataDirGiven) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessera-autoplay.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("tessera: a temporary data folder");
+      return 1;
+    }
+    scratch = pattern;
+    engine::paths::SetPersistentDataPath(pattern);
+  }
+
+  int status = 0;
+  {
+    engine::Engine engine;
+    if (!options.headless)
+      status = RunWindow(engine, options);
+    else if (options.autoplay)
+      status = RunAutoplayHeadless(engine, options);
+    else
+      status = RunHeadless(engine, options);
+  }
+  if (scratch) {
+    std::error_code ignored;
+    std::filesystem::remove_all(*scratch, ignored);
+  }
+  return status;
 }

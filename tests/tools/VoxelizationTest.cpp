@@ -502,6 +502,55 @@ TEST_F(VoxelizationTest, GridOptionIsOffByDefaultAndParsedFromTheCommandLine) {
   EXPECT_TRUE(setup.tool->snapToGrid);
 }
 
+TEST_F(VoxelizationTest, DropHiddenLeavesOutSealedCubesAndRenumbersTheColoursLeft) {
+  // A shell (red) sealing a small box (green) inside, and a blue box beside it met after the
+  // green one by the first pass (rows run from the top down).
+  SourceBuilder s;
+  const int red = s.AddColor(220, 20, 20);
+  const int green = s.AddColor(20, 220, 20);
+  const int blue = s.AddColor(20, 20, 220);
+  s.Box({-0.5f, -0.5f, -0.5f}, {0.0f, 0.5f, 0.5f}, red);
+  s.Box({-0.3125f, -0.0625f, -0.0625f}, {-0.1875f, 0.0625f, 0.0625f}, green);
+  s.Box({0.25f, -0.5f, -0.125f}, {0.5f, -0.25f, 0.125f}, blue);
+  VoxelizerOptions o;
+  o.modelVoxelSize = 0.125f;
+  o.isNormalMesh = true;  // every surface hit makes a cube, the sealed one too
+  o.snapToGrid = true;
+
+  const auto near = [](const engine::Color& a, const engine::Color& b) {
+    return std::abs(a.r - b.r) < 0.01f && std::abs(a.g - b.g) < 0.01f && std::abs(a.b - b.b) < 0.01f;
+  };
+  auto* kept = Run(s.Build(), o);
+  ASSERT_EQ(kept->colors.size(), 3u);
+  EXPECT_TRUE(near(kept->colors[1].thisColor, engine::FromRGBA8(20, 220, 20, 255)));
+  const size_t allCubes = Cubes(*kept).size();
+  Discard(kept);
+
+  o.dropHidden = true;
+  auto* tool = Run(s.Build(), o);
+  ASSERT_EQ(tool->colors.size(), 2u);
+  EXPECT_EQ(tool->CubeCount(), Cubes(*tool).size());
+  EXPECT_LT(Cubes(*tool).size(), allCubes);
+  const engine::Color colours[] = {engine::FromRGBA8(220, 20, 20, 255), engine::FromRGBA8(20, 20, 220, 255)};
+  for (size_t g = 0; g < 2; ++g) {
+    engine::SceneObject* group = tool->parent->GetChild(g);
+    EXPECT_EQ(group->Name(), g == 0 ? "color" : "color1");
+    EXPECT_EQ(group->GetComponent<tessera::ColorController>()->colorIndex, static_cast<int>(g));
+    EXPECT_TRUE(near(tool->colors[g].thisColor, colours[g])) << g;
+  }
+  for (CubeController* c : Cubes(*tool)) {
+    EXPECT_FALSE(near(c->color, engine::FromRGBA8(20, 220, 20, 255))) << "a sealed cube was kept";
+    EXPECT_EQ(c->colorIndex, c->Owner()->Parent()->GetComponent<tessera::ColorController>()->colorIndex);
+    ASSERT_FALSE(c->visibleFaces.empty());
+    EXPECT_EQ(c->visibleFaces.front(), c->visibleFace);
+  }
+
+  EXPECT_FALSE(voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel", "--drop-hidden"}).Ok()) << "needs --grid";
+  auto parsed = voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel", "--grid", "--drop-hidden"});
+  ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+  EXPECT_TRUE(parsed->voxelizer.dropHidden);
+}
+
 // --- Saving ------------------------------------------------------------------------------------
 
 TEST_F(VoxelizationTest, SavedModelLoadsBackAsTheSameModel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -143,7 +144,8 @@ TEST_F(ImporterTest, BadInputIsAnErrorNamingTheFile) {
 
 // --- The shipped packs ------------------------------------------------------------------------
 
-// Faces of cubes on one grid that border an empty cell and are not there.
+// Faces of cubes on one grid that border an empty cell joined to the outside and are not there
+// (cells sealed inside the model cannot be looked into, so their faces may be left out).
 size_t OpenFacesMissing(const tessera::ModelAsset& asset) {
   std::vector<const tessera::CubeAsset*> cubes;
   for (const auto& group : asset.groups)
@@ -154,12 +156,31 @@ size_t OpenFacesMissing(const tessera::ModelAsset& asset) {
   const auto cellOf = [&](const glm::vec3& p) { return glm::ivec3(glm::round((p - origin) / size)); };
   const auto key = [](const glm::ivec3& c) { return std::array<int, 3>{c.x, c.y, c.z}; };
   std::set<std::array<int, 3>> cells;
-  for (const auto* c : cubes) cells.insert(key(cellOf(c->position)));
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const auto* c : cubes) {
+    const glm::ivec3 cell = cellOf(c->position);
+    cells.insert(key(cell));
+    lo = glm::min(lo, cell - 1);
+    hi = glm::max(hi, cell + 1);
+  }
+  std::set<std::array<int, 3>> outside{key(lo)};
+  std::vector<glm::ivec3> stack{lo};
+  while (!stack.empty()) {
+    const glm::ivec3 cell = stack.back();
+    stack.pop_back();
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
+      const glm::ivec3 next = cell + glm::ivec3(tessera::CubeTemplate::FaceDirection(f));
+      if (glm::any(glm::lessThan(next, lo)) || glm::any(glm::greaterThan(next, hi)) || cells.contains(key(next)))
+        continue;
+      if (outside.insert(key(next)).second) stack.push_back(next);
+    }
+  }
   size_t missing = 0;
   for (const auto* c : cubes)
     for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
       const glm::ivec3 next = cellOf(c->position) + glm::ivec3(tessera::CubeTemplate::FaceDirection(f));
-      if (!cells.contains(key(next)) && !(c->faceMask & (1u << f))) ++missing;
+      if (outside.contains(key(next)) && !(c->faceMask & (1u << f))) ++missing;
     }
   return missing;
 }

@@ -30,6 +30,7 @@ std::string Usage() {
          "  --texture IMAGE        the texture of materials that name none (e.g. B3D characters)\n"
          "  --normal-mesh          skip the enclosure tests: every surface hit makes a cube\n"
          "  --grid                 cubes on the voxel grid, every face toward an empty cell shown\n"
+         "  --drop-hidden          with --grid: leave out cubes that cannot be seen from outside\n"
          "  --picture PNG          also write the stock picture (headless renderer)\n"
          "  --picture-size PIXELS  its width and height (default 256)\n"
          "  --quiet                no progress bar and no summary\n"
@@ -84,6 +85,8 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
       cl.voxelizer.isNormalMesh = true;
     } else if (arg == "--grid") {
       cl.voxelizer.snapToGrid = true;
+    } else if (arg == "--drop-hidden") {
+      cl.voxelizer.dropHidden = true;
     } else if (arg == "--picture") {
       if (auto r = value(cl.picture); !r) return engine::MakeError(r.ErrorMessage());
     } else if (arg == "--picture-size") {
@@ -104,6 +107,7 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
   if (cl.output.empty()) return engine::MakeError("no output asset given: use -o ASSET");
   if (!nameGiven) cl.voxelizer.modelName = std::filesystem::path(cl.output).stem().string();
   if (cl.voxelizer.modelName.empty()) return engine::MakeError("the model needs a name (--name)");
+  if (cl.voxelizer.dropHidden && !cl.voxelizer.snapToGrid) return engine::MakeError("--drop-hidden goes with --grid");
   cl.voxelizer.assetPath = cl.output;
   return cl;
 }

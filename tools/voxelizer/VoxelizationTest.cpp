@@ -1,7 +1,9 @@
 #include "voxelizer/VoxelizationTest.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -322,20 +324,200 @@ glm::vec3 VoxelizationTest::GridCenterOf(const glm::ivec3& cell) const {
 }
 
 void VoxelizationTest::CloseSurface() {
+  size_t dropped = 0;
+  if (dropHidden) {
+    // Cubes with no face a player can look at go first; the faces around the cells they leave
+    // are worked out after, so that what they uncover is closed too.
+    const std::unordered_set<uint64_t> outside = OutsideCells();
+    std::vector<CubeController*> hidden;
+    for (const glm::ivec3& cell : gridOrder_) {
+      const auto it = gridCells_.find(CubePositionIndex::KeyOf(cell));
+      CubeController* cube = it == gridCells_.end() ? nullptr : it->second.Get();
+      if (!cube) continue;
+      bool seen = false;
+      for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT && !seen; ++f) {
+        const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
+        seen = outside.contains(CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)))) &&
+               FaceSeen(cell, direction);
+      }
+      if (!seen) hidden.push_back(cube);
+    }
+    for (CubeController* cube : hidden) {
+      gridCells_.erase(CubePositionIndex::KeyOf(GridCellOf(cube->GetTransform().Position())));
+      GetScene().DestroyImmediate(cube->Owner());
+    }
+    dropped = hidden.size();
+  }
+  const std::unordered_set<uint64_t> outside = dropHidden ? OutsideCells() : std::unordered_set<uint64_t>{};
   // Faces in the template's order, so that the lists do not depend on the order of the passes.
   for (const glm::ivec3& cell : gridOrder_) {
     const auto it = gridCells_.find(CubePositionIndex::KeyOf(cell));
     CubeController* cube = it == gridCells_.end() ? nullptr : it->second.Get();
     if (!cube) continue;
-    std::vector<glm::vec3> faces = {cube->visibleFace};
+    const auto open = [&](const glm::vec3& direction) {
+      const uint64_t next = CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)));
+      return dropHidden ? outside.contains(next) : !gridCells_.contains(next);
+    };
+    std::vector<glm::vec3> faces;
+    if (open(cube->visibleFace) || !dropHidden) faces.push_back(cube->visibleFace);
     for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
       const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
       if (direction == cube->visibleFace) continue;
       // A face between two cubes can never be seen; one toward an empty cell must be there.
-      if (!gridCells_.contains(CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)))))
-        faces.push_back(direction);
+      if (open(direction)) faces.push_back(direction);
     }
+    if (dropHidden && !faces.empty()) {
+      // The first face a player can look at leads the list (the hint turns the camera to it).
+      const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& f) { return FaceSeen(cell, f); });
+      if (seen != faces.end()) std::rotate(faces.begin(), seen, seen + 1);
+    }
+    if (faces.empty()) continue;
+    cube->visibleFace = faces.front();
     cube->visibleFaces = std::move(faces);
+  }
+  if (dropped == 0) return;
+  cubeTotal_ -= std::min(cubeTotal_, dropped);
+  DropEmptyColours();
+}
+
+const std::vector<glm::vec3>& VoxelizationTest::ViewDirections() {
+  // Where the camera can look from: every 15 degrees around, from 75 degrees below to 75 above,
+  // and almost straight down and up.
+  static const std::vector<glm::vec3> directions = [] {
+    std::vector<glm::vec3> d;
+    for (int pitch = -75; pitch <= 75; pitch += 15)
+      for (int yaw = 0; yaw < 360; yaw += 15) {
+        const float p = glm::radians(static_cast<float>(pitch));
+        const float y = glm::radians(static_cast<float>(yaw));
+        d.emplace_back(std::cos(p) * std::sin(y), std::sin(p), std::cos(p) * std::cos(y));
+      }
+    for (int pitch : {-85, 85})
+      for (int yaw = 0; yaw < 360; yaw += 90) {
+        const float p = glm::radians(static_cast<float>(pitch));
+        const float y = glm::radians(static_cast<float>(yaw));
+        d.emplace_back(std::cos(p) * std::sin(y), std::sin(p), std::cos(p) * std::cos(y));
+      }
+    return d;
+  }();
+  return directions;
+}
+
+bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const {
+  // Rays toward the viewer from the face's centre and from four points halfway to its edges,
+  // walked cell by cell through the grid, must all leave the cubes' bounds without meeting
+  // another cube: a window as wide as half the face, not a pinhole a finger could not find.
+  const glm::ivec3 out = glm::ivec3(glm::round(face));
+  int axis = 0;
+  for (int a = 0; a < 3; ++a)
+    if (out[a] != 0) axis = a;
+  glm::vec3 u(0.0f);
+  glm::vec3 v(0.0f);
+  u[(axis + 1) % 3] = 0.25f;
+  v[(axis + 2) % 3] = 0.25f;
+  const glm::vec3 centre = glm::vec3(cell) + 0.5f + face * 0.5f;
+  const std::array<glm::vec3, 5> origins{centre, centre + u, centre - u, centre + v, centre - v};
+  for (const glm::vec3& d : ViewDirections()) {
+    // The camera's painting needs the face turned to it by more than a grazing angle.
+    if (glm::dot(d, face) < 0.2f) continue;
+    bool clear = true;
+    for (const glm::vec3& origin : origins)
+      if (!RayLeavesGrid(cell + out, origin, d)) {
+        clear = false;
+        break;
+      }
+    if (clear) return true;
+  }
+  return false;
+}
+
+bool VoxelizationTest::RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d) const {
+  // Cell walk (one step per boundary crossed) from the cell holding `origin`, in cell units.
+  glm::vec3 tMax;
+  glm::vec3 tDelta;
+  glm::ivec3 step;
+  for (int a = 0; a < 3; ++a) {
+    step[a] = d[a] > 0 ? 1 : (d[a] < 0 ? -1 : 0);
+    const float next = d[a] > 0 ? static_cast<float>(at[a] + 1) : static_cast<float>(at[a]);
+    tDelta[a] = step[a] != 0 ? 1.0f / std::abs(d[a]) : std::numeric_limits<float>::infinity();
+    tMax[a] = step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
+  }
+  for (int guard = 0; guard < 4096; ++guard) {
+    const int a = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
+    at[a] += step[a];
+    tMax[a] += tDelta[a];
+    if (glm::any(glm::lessThan(at, gridLo_)) || glm::any(glm::greaterThan(at, gridHi_))) return true;
+    if (gridCells_.contains(CubePositionIndex::KeyOf(at))) return false;
+  }
+  return true;
+}
+
+std::unordered_set<uint64_t> VoxelizationTest::OutsideCells() {
+  // Flood the empty cells of the cubes' bounding box, one cell wider on every side, from a corner.
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const glm::ivec3& cell : gridOrder_) {
+    lo = glm::min(lo, cell);
+    hi = glm::max(hi, cell);
+  }
+  std::unordered_set<uint64_t> outside;
+  if (gridOrder_.empty()) return outside;
+  lo -= 1;
+  hi += 1;
+  gridLo_ = lo;
+  gridHi_ = hi;
+  std::vector<glm::ivec3> stack{lo};
+  outside.insert(CubePositionIndex::KeyOf(lo));
+  static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0),  glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
+                                               glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1),  glm::ivec3(0, 0, -1)};
+  while (!stack.empty()) {
+    const glm::ivec3 cell = stack.back();
+    stack.pop_back();
+    for (const glm::ivec3& step : STEPS) {
+      const glm::ivec3 next = cell + step;
+      if (glm::any(glm::lessThan(next, lo)) || glm::any(glm::greaterThan(next, hi))) continue;
+      const uint64_t key = CubePositionIndex::KeyOf(next);
+      if (gridCells_.contains(key) || !outside.insert(key).second) continue;
+      stack.push_back(next);
+    }
+  }
+  return outside;
+}
+
+void VoxelizationTest::DropEmptyColours() {
+  // Colours keep their order; the survivors are renumbered so that each group's number is
+  // still its place among the groups.
+  std::vector<tessera::ColorList> kept;
+  for (tessera::ColorList& entry : colors) {
+    std::erase_if(entry.objectSameColor, [](const engine::Ref<CubeController>& c) { return !c.Get(); });
+    if (engine::SceneObject* group = entry.objectInstance.Get())
+      if (auto* controller = group->GetComponent<tessera::ColorController>())
+        std::erase_if(controller->listCubeRemains, [](const engine::Ref<CubeController>& c) { return !c.Get(); });
+    if (entry.objectSameColor.empty()) {
+      if (engine::SceneObject* group = entry.objectInstance.Get()) GetScene().DestroyImmediate(group);
+      continue;
+    }
+    kept.push_back(std::move(entry));
+  }
+  colors = std::move(kept);
+  colorCount = static_cast<int>(colors.size());
+  const tessera::SharedMaterials shared = tessera::SharedMaterials::Current();
+  for (size_t k = 0; k < colors.size(); ++k) {
+    tessera::ColorList& entry = colors[k];
+    const int index = static_cast<int>(k);
+    if (entry.colorIndex == index) continue;
+    entry.colorIndex = index;
+    if (numberMaterial.size() <= k) numberMaterial.resize(k + 1);
+    if (!numberMaterial[k]) numberMaterial[k] = shared.Number(index);
+    entry.thisMaterial = numberMaterial[k];
+    if (engine::SceneObject* group = entry.objectInstance.Get()) {
+      group->SetName(index == 0 ? "color" : "color" + std::to_string(index));
+      if (auto* controller = group->GetComponent<tessera::ColorController>()) controller->colorIndex = index;
+    }
+    for (const auto& ref : entry.objectSameColor) {
+      CubeController* cube = ref.Get();
+      cube->colorIndex = index;
+      if (auto* body = cube->BodyRenderer()) body->SetSharedMaterial(entry.thisMaterial);
+    }
   }
 }
 

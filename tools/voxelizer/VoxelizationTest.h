@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -95,6 +96,11 @@ class VoxelizationTest : public engine::Component {
   // several sides coincide and merge; after the scan every cube shows each face whose neighbour
   // cell is empty, which closes the surface (no see-through cracks between staircase steps).
   bool snapToGrid = false;
+  // Grid mode: cubes none of whose faces can be reached from outside the model (inner walls,
+  // sealed hollows) are left out, and only faces toward the outside are shown, so that every
+  // cube a player has to paint can be seen from one of the camera's views. Colours left
+  // without cubes are dropped.
+  bool dropHidden = false;
   // Where the finished model is written; empty: not saved.
   std::string assetPath;
   // Scan progress: phase ("palette", "front", "right", "left", "top", "bottom", "back") and the
@@ -166,6 +172,14 @@ class VoxelizationTest : public engine::Component {
   [[nodiscard]] glm::ivec3 GridCellOf(const glm::vec3& p) const;
   [[nodiscard]] glm::vec3 GridCenterOf(const glm::ivec3& cell) const;
   void CloseSurface();
+  // Grid mode with dropHidden: the empty cells joined to the outside, for CloseSurface.
+  // (also notes the flooded box in gridLo_/gridHi_).
+  [[nodiscard]] std::unordered_set<uint64_t> OutsideCells();
+  // Whether a face of the cube in `cell` can be seen along one of the camera's view directions.
+  [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
+  [[nodiscard]] bool RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d) const;
+  static const std::vector<glm::vec3>& ViewDirections();
+  void DropEmptyColours();
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
   [[nodiscard]] bool KeepsHit(const engine::RaycastHit& hit) const;
   void BuildPalette();
@@ -181,6 +195,8 @@ class VoxelizationTest : public engine::Component {
   // Grid mode: every cube placed so far by its cell, and the cells in placement order.
   std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;
   std::vector<glm::ivec3> gridOrder_;
+  glm::ivec3 gridLo_{0};
+  glm::ivec3 gridHi_{0};
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

@@ -81,6 +81,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   tool->isNormalMesh = options.isNormalMesh;
   tool->useLinearDuplicateSearch = options.linearDuplicateSearch;
   tool->snapToGrid = options.snapToGrid;
+  tool->dropHidden = options.dropHidden;
   tool->assetPath = options.assetPath;
   tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
   setup.tool = tool;

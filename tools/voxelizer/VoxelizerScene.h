@@ -30,6 +30,7 @@ struct VoxelizerOptions {
   bool isNormalMesh = false;
   bool linearDuplicateSearch = false;
   bool snapToGrid = false;  // cubes on the voxel grid with a closed surface
+  bool dropHidden = false;  // with snapToGrid: no cube that cannot be seen from outside
   std::string assetPath;  // empty: not saved
 };
 
