@@ -28,6 +28,7 @@
 #include "game/ui/LanguageSwitchFlagControl.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/PaintingLink.h"
+#include "game/ui/SaveNotice.h"
 #include "game/ui/ScrollViewController.h"
 #include "game/ui/UIManager.h"
 
@@ -570,6 +571,19 @@ void BuildLoading(Scene& scene, SceneObject* canvas, GameUi& ui) {
   ui.loading = loading;
 }
 
+// Over every screen, below the top bar; tapping it closes it.
+void BuildSaveNotice(Scene& scene, SceneObject* canvas) {
+  auto* root = Stretched(scene, "SaveNotice", canvas);
+  auto* pill = Pinned(scene, "Notice", root, {0.5f, 1}, {640, 96}, {0, -TOP_BAR - 64});
+  auto* button = MakeButton(pill, colors::INK, 24);
+  auto* label = PhraseLabel(Stretched(scene, "Label", pill, {0, 0}, {1, 1}, {24, 8}, {-24, -8}),
+                            SaveNotice::PROGRESS_FAILED_PHRASE, 28, colors::SURFACE);
+  auto* notice = root->AddComponent<SaveNotice>();
+  notice->container = pill;
+  notice->message = label->Owner()->GetComponent<LocalizedText>();
+  OnTap(button, notice, [](SaveNotice& n) { n.Dismiss(); });
+}
+
 }  // namespace
 
 GameUi BuildGameUi(Scene& scene) {
@@ -590,6 +604,7 @@ GameUi BuildGameUi(Scene& scene) {
   BuildSettings(scene, canvas, ui);
   BuildPopup(scene, canvas, ui);
   BuildLoading(scene, canvas, ui);
+  BuildSaveNotice(scene, canvas);
 
   UIManager& m = *ui.uiManager;
   m.mainCanvas = canvas;

@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 long g_faultAfterBytes = -1;
+int g_writeError = 0;
+long g_writeErrorAfterBytes = 0;
+constexpr const char* TEMP_MARK = ".tmp";
 
 Error IoError(const std::string& what, const std::string& path) {
   return MakeError(what + " '" + path + "': " + std::strerror(errno));
@@ -27,15 +30,24 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
     fs::create_directories(target.parent_path(), ec);
   }
   static std::mt19937 rng(std::random_device{}());
-  const std::string temp = path + ".tmp" + std::to_string(rng() % 1000000);
+  const std::string temp = path + TEMP_MARK + std::to_string(rng() % 1000000);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return IoError("cannot create", temp);
+  // Name the file being saved: the temporary name means nothing to whoever reads the log.
+  if (fd < 0) return IoError("cannot create a temporary file for", path);
   const char* bytes = static_cast<const char*>(data);
   size_t todo = size;
   if (g_faultAfterBytes >= 0) todo = std::min(todo, static_cast<size_t>(g_faultAfterBytes));
   size_t done = 0;
   while (done < todo) {
-    const ssize_t n = ::write(fd, bytes + done, todo - done);
+    size_t chunk = todo - done;
+    ssize_t n = -1;
+    const size_t room = static_cast<size_t>(g_writeErrorAfterBytes);
+    if (g_writeError != 0 && done + chunk > room) chunk = room > done ? room - done : 0;
+    if (chunk > 0) {
+      n = ::write(fd, bytes + done, chunk);
+    } else {
+      errno = g_writeError;  // simulated full disk: what fitted went in, the rest does not
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       Error e = IoError("cannot write", path);
@@ -171,6 +183,31 @@ std::string SanitizeFileName(const std::string& name, const std::string& fallbac
   return out.empty() ? fallback : out;
 }
 
+bool IsTempFileName(const std::string& name) {
+  const size_t mark = name.rfind(TEMP_MARK);
+  if (mark == std::string::npos || mark == 0) return false;
+  const size_t digits = mark + std::strlen(TEMP_MARK);
+  return digits < name.size() &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(digits), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int RemoveTempFiles(const std::string& folder) {
+  int removed = 0;
+  for (const std::string& name : List(folder)) {
+    if (!IsTempFileName(name)) continue;
+    const std::string path = Join(folder, name);
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::remove(path, ec)) ++removed;
+  }
+  return removed;
+}
+
 void SetWriteFaultAfterBytes(long bytes) { g_faultAfterBytes = bytes; }
+
+void SetWriteError(int osError, long afterBytes) {
+  g_writeError = osError;
+  g_writeErrorAfterBytes = std::max(0L, afterBytes);
+}
 
 }  // namespace engine::files

@@ -32,8 +32,17 @@ Result<void> Rename(const std::string& from, const std::string& to);
 // at most 100 characters; never empty (falls back to `fallback`).
 [[nodiscard]] std::string SanitizeFileName(const std::string& name, const std::string& fallback = "file");
 
+// True for the name of a temporary file that an atomic write leaves behind when the process
+// dies before its rename ("<name>.tmp<digits>").
+[[nodiscard]] bool IsTempFileName(const std::string& name);
+// Removes such leftovers from `folder` (not recursive); returns how many went.
+int RemoveTempFiles(const std::string& folder);
+
 // For crash tests: when set, the next atomic write stops after writing this many bytes of the
 // temporary file and reports failure, as if the process had died there.
 void SetWriteFaultAfterBytes(long bytes);
+// For full-disk tests: while `osError` is set (ENOSPC, EDQUOT, …), every atomic write fails with
+// it once `afterBytes` bytes of its temporary file are written, as a full disk does; 0 clears.
+void SetWriteError(int osError, long afterBytes = 0);
 
 }  // namespace engine::files

@@ -110,9 +110,16 @@ Result<void> Settings::Flush() {
     std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);
   auto result = files::WriteText(FilePath(), json.dump(1));
   if (!result) {
-    LogError("Settings: ", result.ErrorMessage());
+    // Tick retries about every second: one line per streak keeps the log readable.
+    if (!writeFailing_) LogError("Settings not saved: ", result.ErrorMessage());
+    writeFailing_ = true;
+    ++failedWrites_;
     return result;
   }
+  if (writeFailing_)
+    LogInfo("Settings: '", FilePath(), "' saved again after ", failedWrites_, " failed attempts");
+  writeFailing_ = false;
+  failedWrites_ = 0;
   dirty_ = false;
   return {};
 }

@@ -29,9 +29,13 @@ class Settings {
   void DeleteKey(const std::string& key);
   void DeleteAll();
 
-  Result<void> Flush();           // writes now if anything changed
+  // Writes now if anything changed. A failure is logged once per failing streak (the file and
+  // the OS error); the changes stay pending and the next flush tries again.
+  Result<void> Flush();
   void Tick();                    // flushes when a change is older than about a second
   [[nodiscard]] bool Dirty() const { return dirty_; }
+  // True from a failed write until the next one that succeeds.
+  [[nodiscard]] bool WriteFailing() const { return writeFailing_; }
   [[nodiscard]] std::string FilePath() const;
   // Drops what is in memory and reads the file again (tests: "a new process").
   void Reload();
@@ -45,6 +49,8 @@ class Settings {
   std::map<std::string, Value> values_;
   bool loaded_ = false;
   bool dirty_ = false;
+  bool writeFailing_ = false;
+  int failedWrites_ = 0;
   std::chrono::steady_clock::time_point dirtySince_{};
 };
 

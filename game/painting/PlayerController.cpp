@@ -603,8 +603,8 @@ void PlayerController::SaveGame() {
   const int packNumber = packs->CurrentCharacterPackIndex() + 1;
   data->modelIndex = modelNumber;
   data->packModelIndex = packNumber;
-  if (auto written = DataController::Instance()->WriteSaveData(data, modelNumber, packNumber); !written)
-    engine::LogError("Saving the model failed: ", written.ErrorMessage());
+  // A failure is logged and shown by the store; the file on disk keeps the last good save.
+  (void)DataController::Instance()->WriteSaveData(data, modelNumber, packNumber);
 }
 
 void PlayerController::SaveGameWithDelay() {

@@ -11,6 +11,7 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/painting/PlayerController.h"
+#include "game/persistence/SaveStatus.h"
 
 namespace tessera {
 
@@ -44,8 +45,9 @@ void TakeScreenShot::TakeScreenPhoto(const std::string& filename) {
       lastPicture_ = std::make_shared<engine::Texture>(std::move(*picture));
       if (auto* gallery = CharacterSelectManager::Instance) gallery->currentTexture = lastPicture_;
       const std::string path = filename.empty() ? ScreenShotName(resWidth, resHeight) : ScreenShotNameFromModel(filename);
-      if (auto saved = engine::SavePng(lastPicture_->GetImage(), path); !saved)
-        engine::LogError("Thumbnail not written: ", saved.ErrorMessage());
+      // Logged once per failing streak and shown to the player; the older file stays.
+      GetEngine().Get<SaveStatus>().Report(SaveKind::Thumbnail,
+                                           engine::SavePng(lastPicture_->GetImage(), path));
     } else {
       engine::LogError("Thumbnail capture failed: ", picture.ErrorMessage());
     }

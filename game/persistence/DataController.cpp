@@ -7,6 +7,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/painting/PlayerController.h"
+#include "game/persistence/SaveStatus.h"
 
 namespace tessera {
 
@@ -25,6 +26,18 @@ void DataController::Awake() {
     return;
   }
   GetScene().DontDestroyOnLoad(Owner());
+  RemoveInterruptedWrites();
+}
+
+void DataController::RemoveInterruptedWrites() {
+  // A process killed in the middle of a save leaves its temporary file next to the save; the
+  // save itself is whole (old or new), so the leftovers are only clutter.
+  const std::string data = engine::paths::PersistentDataPath();
+  int removed = 0;
+  for (const std::string& folder : {SAVE_DATA_DIRECTORY(), data + "/Resources/screenshots", data})
+    removed += engine::files::RemoveTempFiles(folder);
+  if (removed > 0)
+    engine::LogInfo("Save files: removed ", removed, " leftovers of interrupted writes");
 }
 
 void DataController::OnDestroy() {
@@ -82,10 +95,9 @@ engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> dat
   if (!saveData_) saveData_ = std::make_shared<JsonData>();
   const std::string path = GetSaveDataFilePath(currentlyLoadedProfileNumber_, pack);
   auto written = saveData_->WriteToFile(path);
-  if (!written) {
-    engine::LogError("Save failed: ", written.ErrorMessage());
-    return written;
-  }
+  // SaveStatus logs a failure once per failing streak, and the save notice shows it.
+  GetEngine().Get<SaveStatus>().Report(SaveKind::Progress, written);
+  if (!written) return written;
   if (debug) engine::LogInfo("saved ", path);
   return {};
 }

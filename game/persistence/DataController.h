@@ -37,6 +37,8 @@ class DataController : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // Temporary files of writes that a crash interrupted, in the folders the game saves to.
+  static void RemoveInterruptedWrites();
   static inline DataController* _instance = nullptr;
   std::shared_ptr<JsonData> saveData_;
   int currentlyLoadedProfileNumber_ = 0;
