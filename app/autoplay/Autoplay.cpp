@@ -24,6 +24,7 @@
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
+#include "game/ui/UIManager.h"
 
 namespace tessera {
 
@@ -69,7 +70,7 @@ void Autoplay::Finish(bool completed, std::string failure) {
   report_.failure = std::move(failure);
   report_.frames = GetEngine().time.frameCount - startFrame_;
   report_.gameSeconds = GetEngine().time.time - startTime_;
-  if (!completed) engine::LogWarning("Autoplay gave up: ", report_.failure);
+  if (!completed && !report_.stoppedAtLimit) engine::LogWarning("Autoplay gave up: ", report_.failure);
   Finished.Raise(report_);
 }
 
@@ -96,11 +97,12 @@ engine::Task Autoplay::Run() {
 // --- Picking -------------------------------------------------------------------------------------
 
 engine::Task Autoplay::Pick() {
-  // The gallery is up once the game waits in Prepare with its lists built.
+  // The gallery is up once its screen shows with its lists built.
   for (int frames = 0;; ++frames) {
     auto* gallery = CharacterSelectManager::Instance;
-    if (gallery && CharacterManager::Instance && GameManager::Instance &&
-        GameManager::Instance->GameState() == GameState::Prepare && gallery->modelScrollTab.count(CharacterSelectManager::ALL_LIST_KEY))
+    engine::SceneObject* screen = UIManager::Instance ? UIManager::Instance->selectionUi.Get() : nullptr;
+    if (gallery && CharacterManager::Instance && screen && screen->ActiveInHierarchy() &&
+        !CharacterSelectManager::hasSelect && gallery->modelScrollTab.count(CharacterSelectManager::ALL_LIST_KEY))
       break;
     if (frames > 600) {
       Finish(false, "the gallery never came up");
@@ -248,6 +250,11 @@ engine::Task Autoplay::PaintAll() {
     const int remaining = RemainingCubes();
     report_.cubesPainted = remainingAtStart - remaining;
     if (remaining == 0) co_return;
+    if (paintLimit >= 0 && report_.cubesPainted >= paintLimit) {
+      report_.stoppedAtLimit = true;
+      Finish(false, "");
+      co_return;
+    }
     if (remaining != lastRemaining) {
       lastRemaining = remaining;
       lastProgressFrame = GetEngine().time.frameCount;
@@ -313,6 +320,7 @@ engine::Task Autoplay::PaintAll() {
       if (ra != rb) return ra > rb;
       return (ra % 2 == 0) ? a.screen.x < b.screen.x : a.screen.x > b.screen.x;
     });
+    if (paintLimit >= 0) visible.resize(std::min(visible.size(), static_cast<size_t>(paintLimit - report_.cubesPainted)));
     std::vector<glm::vec2> points;
     points.reserve(visible.size());
     for (const VisibleCube& v : visible) points.push_back(v.screen);

@@ -33,6 +33,7 @@ struct AutoplayReport {
   bool finished = false;   // the run is over (completed or given up)
   bool completed = false;  // the model was painted and the completion screen reached
   bool alreadyCompleted = false;  // the saved progress had it finished when it opened
+  bool stoppedAtLimit = false;    // paintLimit cubes painted, the rest left
   int packIndex = -1;
   int modelIndex = -1;
   std::string packName;
@@ -53,6 +54,8 @@ class Autoplay : public engine::Component {
   int modelIndex = -1;
   // Seconds to stay on the completion screen before the run counts as finished.
   float completionViewSeconds = 1.5f;
+  // Stops (not completed, no failure) once this many cubes are painted; -1 paints them all.
+  int paintLimit = -1;
   // Gives up after this many frames without a painted cube.
   int64_t stallFrames = 20000;
 
