@@ -58,6 +58,17 @@ std::vector<std::pair<double, double>> ViewSchedule() {
 
 engine::Input& Autoplay::GetInput() const { return GetEngine().Get<engine::Input>(); }
 
+void Autoplay::Touch(engine::Input& input, glm::vec2 at, engine::TouchPhase phase) {
+  input.PushTouch(FINGER, at, phase);
+  // A platform that reports the mouse itself does not turn touches into mouse events; the game
+  // reads the pointer, so the autoplayer moves it too.
+  if (input.simulateMouseWithTouches) return;
+  input.PushMouseMove(at, at - lastTouch_);
+  lastTouch_ = at;
+  if (phase == engine::TouchPhase::Began) input.PushMouseButton(engine::MOUSE_BUTTON_LEFT, true);
+  if (phase == engine::TouchPhase::Ended) input.PushMouseButton(engine::MOUSE_BUTTON_LEFT, false);
+}
+
 void Autoplay::Start() {
   completeRebuild_ = PlayerController::CompleteRebuild.Connect([this] { rebuilt_ = true; });
   StartCoroutine(Run());
@@ -330,15 +341,15 @@ engine::Task Autoplay::PaintAll() {
 
 engine::Task Autoplay::Stroke(std::vector<glm::vec2> points) {
   engine::Input& input = GetInput();
-  input.PushTouch(FINGER, points.front(), engine::TouchPhase::Began);
+  Touch(input, points.front(), engine::TouchPhase::Began);
   co_await engine::NextFrame{};
   // The camera hands the touch to painting after its hold time.
   for (int frames = 0; PlayerController::canMove && frames < HOLD_FRAMES_MAX; ++frames) co_await engine::NextFrame{};
   for (size_t i = 1; i < points.size(); ++i) {
-    input.PushTouch(FINGER, points[i], engine::TouchPhase::Moved);
+    Touch(input, points[i], engine::TouchPhase::Moved);
     co_await engine::NextFrame{};
   }
-  input.PushTouch(FINGER, points.back(), engine::TouchPhase::Ended);
+  Touch(input, points.back(), engine::TouchPhase::Ended);
   ++report_.strokes;
   co_await engine::WaitForSeconds{static_cast<float>(TOUCH_GAP_SECONDS)};
 }
@@ -490,13 +501,13 @@ engine::Task Autoplay::Drag(glm::vec2 from, glm::vec2 to) {
     for (int k = 1; k <= steps; ++k) path.push_back(from + move * (static_cast<float>(k) / static_cast<float>(steps)));
   }
   engine::Input& input = GetInput();
-  input.PushTouch(FINGER, from, engine::TouchPhase::Began);
+  Touch(input, from, engine::TouchPhase::Began);
   co_await engine::NextFrame{};
   for (const glm::vec2& at : path) {
-    input.PushTouch(FINGER, at, engine::TouchPhase::Moved);
+    Touch(input, at, engine::TouchPhase::Moved);
     co_await engine::NextFrame{};
   }
-  input.PushTouch(FINGER, path.back(), engine::TouchPhase::Ended);
+  Touch(input, path.back(), engine::TouchPhase::Ended);
   co_await engine::WaitForSeconds{static_cast<float>(TOUCH_GAP_SECONDS)};
 }
 

@@ -16,10 +16,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 class Camera;
-class Input;
 class Physics;
 }  // namespace engine
 
@@ -87,6 +87,7 @@ class Autoplay : public engine::Component {
   void Finish(bool completed, std::string failure);
 
   [[nodiscard]] engine::Input& GetInput() const;
+  void Touch(engine::Input& input, glm::vec2 at, engine::TouchPhase phase);
   [[nodiscard]] std::vector<CubeController*> Remaining(const ColorController& group) const;
   // Where a one-finger turn can start: on screen, off the UI and not on a cube painting would take.
   [[nodiscard]] bool FindTurnStart(glm::vec2& start) const;
@@ -102,6 +103,7 @@ class Autoplay : public engine::Component {
   int64_t startFrame_ = 0;
   double startTime_ = 0;
   bool rebuilt_ = false;
+  glm::vec2 lastTouch_{0.0f};
   engine::Connection completeRebuild_;
 };
 

@@ -233,6 +233,8 @@ SceneObject* MakeColorNumber(Scene& scene, SceneObject* parent) {
   auto* ringImg = Fill(ring, colors::ACCENT, 52);
   ringImg->raycastTarget = false;
   Circle(scene, "Gap", ring, {0.5f, 0.5f}, 92, colors::SURFACE);
+  // A faint edge, so that a white or very light colour still shows on the light strip.
+  Circle(scene, "Edge", o, {0.5f, 0.5f}, 88, Color{0.1f, 0.12f, 0.16f, 0.22f})->raycastTarget = false;
   auto* swatch = Pinned(scene, "Swatch", o, {0.5f, 0.5f}, {84, 84});
   auto* swatchImg = Fill(swatch, Color::White(), 42);
   auto* button = swatch->AddComponent<Button>();

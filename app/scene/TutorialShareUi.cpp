@@ -211,7 +211,12 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   picture->preserveAspect = true;
   picture->raycastTarget = false;
   controller->preview = picture;
-  controller->messageText = CardText(scene, card, "Message", {32, 250}, {-32, 320}, 30, colors::INK);
+  // The message goes in the band between the picture and the status line.
+  auto* message = Label(Stretched(scene, "Message", card, {0, 0}, {1, 0}, {32, 246}, {-32, 326}), "", 30, colors::INK, true);
+  message->bestFit = true;
+  message->maxSize = 30;
+  message->minSize = 18;
+  controller->messageText = message;
   auto* status = Label(Stretched(scene, "Status", card, {0, 0}, {1, 0}, {32, 150}, {-32, 240}), "", 24,
                        colors::MUTED);
   controller->statusText = status;
@@ -226,17 +231,12 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   Glyph(scene, close, "\xE2\x9C\x95", 30, colors::INK);  // ✕
   screen->SetActive(false);
 
-  // The completion card offers the share screen above itself.
-  if (SceneObject* complete = ui.completeUI) {
-    SceneObject* completeCard = nullptr;
-    for (size_t i = 0; i < complete->ChildCount(); ++i)
-      if (complete->GetChild(i)->Name() == "Card") completeCard = complete->GetChild(i);
-    if (completeCard)
-      PhraseButton(scene, "ShareBtn", completeCard, {0.5f, 1}, {300, 80}, {0, 64}, colors::SURFACE, "Share/button",
-                   colors::ACCENT, [] {
-                     if (UIManager::Instance) UIManager::Instance->ShowShareUI();
-                   });
-  }
+  // The completion screen offers the share screen at its top right, clear of the model.
+  if (SceneObject* complete = ui.completeUI)
+    PhraseButton(scene, "ShareBtn", complete, {1, 1}, {220, 80}, {-140, -70}, colors::SURFACE, "Share/button",
+                 colors::ACCENT, [] {
+                   if (UIManager::Instance) UIManager::Instance->ShowShareUI();
+                 });
 
   UIManager& m = *ui.uiManager;
   m.shareUI = screen;

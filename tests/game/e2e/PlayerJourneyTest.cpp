@@ -59,9 +59,11 @@ class PlayerJourneyTest : public testing_support::GameHarness {
     if (!text) return cubes;
     auto data = tessera::JsonData::FromJson(*text, path);
     EXPECT_TRUE(data.Ok()) << data.ErrorMessage();
-    if (data && data->listColoredObjectIndex)
-      for (const auto& entry : *data->listColoredObjectIndex)
+    if (data && data->listColoredObjectIndex) {
+      for (const auto& entry : *data->listColoredObjectIndex) {
         EXPECT_TRUE(cubes.insert({entry.parentSiblingIndex, entry.currentSiblingIndex}).second) << "a cube saved twice";
+      }
+    }
     return cubes;
   }
 
