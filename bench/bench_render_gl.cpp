@@ -12,6 +12,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "engine/render/RenderWorld.h"
 #include "platform/gl/GlFrame.h"
 #include "platform/headless/HeadlessContext.h"
+
+#include "Figures.h"
 
 namespace {
 
@@ -149,6 +152,76 @@ BENCHMARK(BM_RenderCubes)
     ->ArgNames({"cubes", "path"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The table's rendering figures, all from one run: the frame time of per-cube drawing over that
+// of merged meshes at 50 000 cubes (goal: at least 10), and the merged path's draw calls at
+// 50 000 cubes over those at 1 000 (goal: 1, the count does not grow with the cubes). Frame
+// time is wall time to the end of a glFinish: llvmpipe rasterises on worker threads.
+struct FrameCost {
+  double seconds = 0;  // per frame, the fastest of a few rounds
+  uint64_t drawCalls = 0;
+};
+
+// `shrink` > 1 draws into a screen that much smaller on each side, to show what rasterising
+// costs on the software renderer.
+FrameCost MeasureFrames(int count, Path path, int frames, int shrink = 1) {
+  FrameCost cost{1e9, 0};
+  if (!g_scene.Build(count, path)) return {};
+  platform::gl::GlRenderer& renderer = g_scene.context->Renderer();
+  g_scene.context->MakeCurrent();
+  if (shrink > 1) g_scene.context->Resize(720 / shrink, 1280 / shrink);
+  for (int round = 0; round < 3; ++round) {
+    const double start = bench::WallSeconds();
+    for (int i = 0; i < frames; ++i) {
+      renderer.BeginFrame();
+      platform::gl::DrawFrame(*g_scene.engine, renderer);
+      renderer.Finish();
+    }
+    cost.seconds = std::min(cost.seconds, (bench::WallSeconds() - start) / frames);
+    cost.drawCalls = renderer.DrawCallCount();
+  }
+  if (shrink > 1) g_scene.context->Resize(720, 1280);
+  return cost;
+}
+
+void BM_TableRendering(benchmark::State& state) {
+  for (auto _ : state) {
+    const FrameCost naiveLarge = MeasureFrames(50000, Path::Naive, 3);
+    if (!g_scene.context) {
+      state.SkipWithError("no headless GL context");
+      return;
+    }
+    bench::Note("renderer", g_scene.context->Renderer().Description());
+    const FrameCost mergedLarge = MeasureFrames(50000, Path::Merged, 20);
+    const FrameCost naiveSmall = MeasureFrames(1000, Path::Naive, 20);
+    const FrameCost mergedSmall = MeasureFrames(1000, Path::Merged, 20);
+    const FrameCost instancedLarge = MeasureFrames(50000, Path::Instanced, 10);
+    const FrameCost naiveTiny = MeasureFrames(50000, Path::Naive, 3, 8);
+    const FrameCost mergedTiny = MeasureFrames(50000, Path::Merged, 20, 8);
+    g_scene.Reset();
+    bench::Report(state, {"rendering: frame time, 50 000 cubes drawn one by one / merged", naiveLarge.seconds * 1e3,
+                          mergedLarge.seconds * 1e3, "ms/frame", bench::Goal::AtLeast, 10,
+                          std::to_string(naiveLarge.drawCalls) + " vs " + std::to_string(mergedLarge.drawCalls) +
+                              " draw calls; headless llvmpipe"});
+    bench::Report(state, {"rendering: draw calls of merged meshes, 50 000 cubes / 1 000",
+                          static_cast<double>(mergedLarge.drawCalls), static_cast<double>(mergedSmall.drawCalls),
+                          "draw calls", bench::Goal::AtMost, 1, "one per colour whatever the cube count"});
+    bench::Report(state, {"rendering: frame time of merged meshes, 50 000 cubes / 1 000", mergedLarge.seconds * 1e3,
+                          mergedSmall.seconds * 1e3, "ms/frame", bench::Goal::None, 0,
+                          "grows with the pixels and vertices llvmpipe shades, not with draw calls"});
+    bench::Report(state, {"rendering: frame time, 1 000 cubes drawn one by one / merged", naiveSmall.seconds * 1e3,
+                          mergedSmall.seconds * 1e3, "ms/frame", bench::Goal::None, 0,
+                          std::to_string(naiveSmall.drawCalls) + " vs " + std::to_string(mergedSmall.drawCalls) +
+                              " draw calls"});
+    bench::Report(state, {"rendering: frame time, 50 000 cubes drawn one by one / merged, at 90x160 pixels",
+                          naiveTiny.seconds * 1e3, mergedTiny.seconds * 1e3, "ms/frame", bench::Goal::None, 0,
+                          "the same frames with 1/64 of the pixels: what llvmpipe's rasterising costs"});
+    bench::Report(state, {"rendering: frame time, 50 000 cubes instanced / merged", instancedLarge.seconds * 1e3,
+                          mergedLarge.seconds * 1e3, "ms/frame", bench::Goal::None, 0,
+                          std::to_string(instancedLarge.drawCalls) + " draw calls instanced"});
+  }
+}
+BENCHMARK(BM_TableRendering)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

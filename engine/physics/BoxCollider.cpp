@@ -50,14 +50,14 @@ void BoxCollider::SetSize(const glm::vec3& size) {
 
 Collider::WorldShape BoxCollider::ComputeWorldShape() const {
   WorldShape shape;
-  localToWorld_ = GetTransform().LocalToWorld();
-  const glm::mat3 m(localToWorld_);
+  const glm::mat4& localToWorld = GetTransform().LocalToWorld();
+  const glm::mat3 m(localToWorld);
   const float det = glm::determinant(m);
-  if (!FiniteMatrix(localToWorld_) || !Finite(center_) || !Finite(size_) || det == 0.0f ||
+  if (!FiniteMatrix(localToWorld) || !Finite(center_) || !Finite(size_) || det == 0.0f ||
       !std::isfinite(det))
     return shape;
-  worldToLocal_ = glm::inverse(localToWorld_);
-  const Bounds world = Bounds{center_, size_ * 0.5f}.TransformBounds(localToWorld_);
+  worldToLocal_ = glm::inverse(localToWorld);
+  const Bounds world = Bounds{center_, size_ * 0.5f}.TransformBounds(localToWorld);
   shape.min = world.Min();
   shape.max = world.Max();
   shape.valid = FiniteMatrix(worldToLocal_) && Finite(shape.min) && Finite(shape.max);
@@ -103,12 +103,15 @@ bool BoxCollider::OverlapsSphereShape(const glm::vec3& center, float radius) con
   const WorldShape& shape = Shape();
   if (shape.exactAabb)
     return Bounds::FromMinMax(shape.min, shape.max).SqrDistance(center) <= radius * radius;
-  // The closest point of the placed box: clamp along each of its (world) edge directions.
-  const glm::vec3 boxCenter(localToWorld_ * glm::vec4(center_, 1.0f));
+  // The closest point of the placed box: clamp along each of its (world) edge directions. Shape()
+  // above brought the shape to the transform's current version, so this is the matrix it used
+  // (not kept per collider: a model has tens of thousands of boxes).
+  const glm::mat4& localToWorld = GetTransform().LocalToWorld();
+  const glm::vec3 boxCenter(localToWorld * glm::vec4(center_, 1.0f));
   const glm::vec3 d = center - boxCenter;
   glm::vec3 closest = boxCenter;
   for (int i = 0; i < 3; ++i) {
-    const glm::vec3 axis(localToWorld_[i]);
+    const glm::vec3 axis(localToWorld[i]);
     const float length = glm::length(axis);
     if (length == 0.0f) continue;
     const glm::vec3 unit = axis / length;

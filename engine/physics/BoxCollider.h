@@ -28,8 +28,7 @@ class BoxCollider final : public Collider {
  private:
   glm::vec3 center_{0.0f};
   glm::vec3 size_{1.0f};
-  // World placement, cached with the shape.
-  mutable glm::mat4 localToWorld_{1.0f};
+  // World to local placement, cached with the shape (rays into a turned box).
   mutable glm::mat4 worldToLocal_{1.0f};
 };
 

@@ -2,6 +2,7 @@
 // queries) for the collider index and mesh triangles. Does not know what its primitives are.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -52,12 +53,19 @@ inline SlabResult Slab(const RayData& r, const glm::vec3& min, const glm::vec3& 
 }
 
 // A node test: does the ray meet the box between 0 and tLimit? Gives the entry distance.
+// Runs at every node of every ray, so it is branch-free and avoids std::fmin/std::fmax (which
+// GCC turns into library calls for their NaN rules). No NaN reaches it: origins and boxes are
+// finite and invDirection has no infinities, so the slab distances are numbers or ±infinity.
 inline bool NodeHit(const RayData& r, const glm::vec3& min, const glm::vec3& max, float tLimit,
                     float& tEnter) {
-  const SlabResult s = Slab(r, min, max);
-  const float enter = std::fmax(s.tEnter, 0.0f);
+  const glm::vec3 t1 = (min - r.origin) * r.invDirection;
+  const glm::vec3 t2 = (max - r.origin) * r.invDirection;
+  const float enter = std::max(std::max(std::min(t1.x, t2.x), std::min(t1.y, t2.y)),
+                               std::max(std::min(t1.z, t2.z), 0.0f));
+  const float exit = std::min(std::min(std::max(t1.x, t2.x), std::max(t1.y, t2.y)),
+                              std::max(t1.z, t2.z));
   tEnter = enter;
-  return enter <= s.tExit && enter <= tLimit;
+  return enter <= exit && enter <= tLimit;
 }
 
 // A solid box entered from outside within maxDistance. A ray starting inside (or on the surface

@@ -53,6 +53,8 @@ class TriangleTree {
   std::vector<glm::vec3> corners_;  // three per triangle
   std::vector<glm::vec2> uvs_;      // three per triangle, or empty
   std::vector<uint32_t> triangleIndex_;
+  // |b - a|² |c - a|² per triangle, for the grazing-ray threshold of IntersectRayTriangle.
+  std::vector<float> edgeScale_;
   glm::vec3 min_{0.0f};
   glm::vec3 max_{0.0f};
   Bvh bvh_;
@@ -93,6 +95,7 @@ TriangleTree::TriangleTree(const Mesh& mesh) : version_(mesh.Version()) {
   corners_.resize(corners.size());
   if (hasUv) uvs_.resize(uvCorners.size());
   triangleIndex_.resize(source.size());
+  edgeScale_.resize(source.size());
   glm::vec3 lo(INF), hi(-INF);
   for (size_t k = 0; k < order.size(); ++k) {
     const uint32_t p = order[k];
@@ -100,6 +103,9 @@ TriangleTree::TriangleTree(const Mesh& mesh) : version_(mesh.Version()) {
       corners_[3 * k + j] = corners[3 * p + j];
       if (hasUv) uvs_[3 * k + j] = uvCorners[3 * p + j];
     }
+    const glm::vec3 e1 = corners_[3 * k + 1] - corners_[3 * k];
+    const glm::vec3 e2 = corners_[3 * k + 2] - corners_[3 * k];
+    edgeScale_[k] = glm::dot(e1, e1) * glm::dot(e2, e2);
     triangleIndex_[k] = source[p];
     lo = glm::min(lo, mins[p]);
     hi = glm::max(hi, maxs[p]);
@@ -127,17 +133,33 @@ std::shared_ptr<const TriangleTree> TriangleTree::For(const Mesh& mesh) {
 
 bool TriangleTree::Raycast(const Ray& ray, float maxT, Hit& hit) const {
   const RayData r(ray);
+  const float directionScale = glm::dot(ray.direction, ray.direction);
   bool found = false;
   bvh_.Traverse(r, maxT, [&](uint32_t first, uint32_t count, float& tLimit) {
     for (uint32_t k = first; k < first + count; ++k) {
+      // IntersectRayTriangle(ray, a, b, c, frontFaceOnly = true), step for step, inlined with
+      // its edge lengths kept from the build: this loop is where mesh ray casts spend their time.
       const glm::vec3* c = &corners_[3 * k];
-      const auto h = IntersectRayTriangle(ray, c[0], c[1], c[2], /*frontFaceOnly=*/true);
-      if (!h || h->distance > tLimit) continue;
+      const glm::vec3 e1 = c[1] - c[0];
+      const glm::vec3 e2 = c[2] - c[0];
+      const glm::vec3 p = glm::cross(ray.direction, e2);
+      const float det = glm::dot(e1, p);
+      if (!(det > 0.0f)) continue;  // back face, or in the triangle's plane
+      if (det * det <= 1e-14f * (edgeScale_[k] * directionScale)) continue;
+      const float invDet = 1.0f / det;
+      const glm::vec3 sa = ray.origin - c[0];
+      const float u = glm::dot(sa, p) * invDet;
+      if (u < 0.0f || u > 1.0f) continue;
+      const glm::vec3 q = glm::cross(sa, e1);
+      const float v = glm::dot(ray.direction, q) * invDet;
+      if (v < 0.0f || u + v > 1.0f) continue;
+      const float t = glm::dot(e2, q) * invDet;
+      if (t < 0.0f || t > tLimit) continue;
       // Equal distances (a shared edge) go to the lower triangle index, whatever the tree order.
-      if (found && h->distance == hit.t && triangleIndex_[k] > triangleIndex_[hit.slot]) continue;
-      hit = {h->distance, h->u, h->v, k};
+      if (found && t == hit.t && triangleIndex_[k] > triangleIndex_[hit.slot]) continue;
+      hit = {t, u, v, k};
       found = true;
-      tLimit = h->distance;
+      tLimit = t;
     }
   });
   return found;
