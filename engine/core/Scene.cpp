@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -121,6 +122,33 @@ void Scene::DestroyImmediate(SceneObject* object) {
   TearDownSubtree(object);
   // The tree may have changed during the callbacks; detach wherever it is now.
   if (auto owned = DetachOwned(object)) ReleaseLater(std::move(owned));
+}
+
+void Scene::DestroyImmediate(const std::vector<SceneObject*>& objects) {
+  std::unordered_set<SceneObject*> doomed;
+  for (SceneObject* object : objects) {
+    if (!object || object->IsDestroyed()) continue;  // gone already, with an earlier one's subtree too
+    TearDownSubtree(object);
+    doomed.insert(object);
+  }
+  // The tree may have changed during the callbacks; detach from wherever each is now.
+  std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+  for (SceneObject* object : doomed) {
+    auto* list = object->parent_ ? &object->parent_->children_ : &roots_;
+    if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  }
+  for (auto* list : lists) {
+    auto kept = list->begin();
+    for (auto it = list->begin(); it != list->end(); ++it) {
+      if (doomed.contains(it->get())) {
+        ReleaseLater(std::move(*it));
+      } else {
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+      }
+    }
+    list->erase(kept, list->end());
+  }
 }
 
 void Scene::DestroyImmediate(Component* component) {

@@ -52,6 +52,9 @@ class Scene {
   void Destroy(Component* component);
   void DestroyImmediate(SceneObject* object);
   void DestroyImmediate(Component* component);
+  // Many objects now, as one by one in the given order, but each sibling list is compacted
+  // once: removing thousands of children of one parent stays linear.
+  void DestroyImmediate(const std::vector<SceneObject*>& objects);
 
   // Keeps a root object (moved to the root if needed) across scene reloads.
   void DontDestroyOnLoad(SceneObject* object);

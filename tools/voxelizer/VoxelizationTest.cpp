@@ -110,6 +110,7 @@ void VoxelizationTest::StartCreateMesh() {
   oldPositionsObject.clear();
   gridCells_.clear();
   gridOrder_.clear();
+  dense_ = {};
   palette_.clear();
   paletteCache_.clear();
 
@@ -246,6 +247,7 @@ void VoxelizationTest::CreateBackVoxel() {
   positionIndex_.Clear();
   gridCells_.clear();
   gridOrder_.clear();
+  dense_ = {};
   scanned_ = true;
   for (const tessera::ColorList& entry : colors)
     StartCoroutine(WaitCombine(entry.objectInstance, entry.thisMaterial, COMBINE_DELAY));
@@ -328,7 +330,7 @@ void VoxelizationTest::CloseSurface() {
   if (dropHidden) {
     // Cubes with no face a player can look at go first; the faces around the cells they leave
     // are worked out after, so that what they uncover is closed too.
-    const std::unordered_set<uint64_t> outside = OutsideCells();
+    FloodOutside();
     std::vector<CubeController*> hidden;
     for (const glm::ivec3& cell : gridOrder_) {
       const auto it = gridCells_.find(CubePositionIndex::KeyOf(cell));
@@ -337,26 +339,30 @@ void VoxelizationTest::CloseSurface() {
       bool seen = false;
       for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT && !seen; ++f) {
         const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
-        seen = outside.contains(CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)))) &&
-               FaceSeen(cell, direction);
+        seen = dense_.Outside(cell + glm::ivec3(glm::round(direction))) && FaceSeen(cell, direction);
       }
       if (!seen) hidden.push_back(cube);
     }
+    std::vector<engine::SceneObject*> gone;
+    gone.reserve(hidden.size());
     for (CubeController* cube : hidden) {
-      gridCells_.erase(CubePositionIndex::KeyOf(GridCellOf(cube->GetTransform().Position())));
-      GetScene().DestroyImmediate(cube->Owner());
+      const glm::ivec3 cell = GridCellOf(cube->GetTransform().Position());
+      gridCells_.erase(CubePositionIndex::KeyOf(cell));
+      dense_.SetFilled(cell, false);
+      gone.push_back(cube->Owner());
     }
+    GetScene().DestroyImmediate(gone);
     dropped = hidden.size();
+    if (dropped > 0) FloodOutside();
   }
-  const std::unordered_set<uint64_t> outside = dropHidden ? OutsideCells() : std::unordered_set<uint64_t>{};
   // Faces in the template's order, so that the lists do not depend on the order of the passes.
   for (const glm::ivec3& cell : gridOrder_) {
     const auto it = gridCells_.find(CubePositionIndex::KeyOf(cell));
     CubeController* cube = it == gridCells_.end() ? nullptr : it->second.Get();
     if (!cube) continue;
     const auto open = [&](const glm::vec3& direction) {
-      const uint64_t next = CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(direction)));
-      return dropHidden ? outside.contains(next) : !gridCells_.contains(next);
+      const glm::ivec3 next = cell + glm::ivec3(glm::round(direction));
+      return dropHidden ? dense_.Outside(next) : !gridCells_.contains(CubePositionIndex::KeyOf(next));
     };
     std::vector<glm::vec3> faces;
     if (open(cube->visibleFace) || !dropHidden) faces.push_back(cube->visibleFace);
@@ -445,28 +451,35 @@ bool VoxelizationTest::RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, con
     const int a = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
     at[a] += step[a];
     tMax[a] += tDelta[a];
-    if (glm::any(glm::lessThan(at, gridLo_)) || glm::any(glm::greaterThan(at, gridHi_))) return true;
-    if (gridCells_.contains(CubePositionIndex::KeyOf(at))) return false;
+    if (!dense_.Contains(at)) return true;
+    if (dense_.Filled(at)) return false;
   }
   return true;
 }
 
-std::unordered_set<uint64_t> VoxelizationTest::OutsideCells() {
-  // Flood the empty cells of the cubes' bounding box, one cell wider on every side, from a corner.
-  glm::ivec3 lo(std::numeric_limits<int>::max());
-  glm::ivec3 hi(std::numeric_limits<int>::min());
-  for (const glm::ivec3& cell : gridOrder_) {
-    lo = glm::min(lo, cell);
-    hi = glm::max(hi, cell);
+void VoxelizationTest::FloodOutside() {
+  // The cubes' box, one cell wider on every side, as flat arrays: a hash lookup per cell would
+  // make this grow with the volume many times over.
+  if (dense_.cells.empty()) {
+    glm::ivec3 lo(std::numeric_limits<int>::max());
+    glm::ivec3 hi(std::numeric_limits<int>::min());
+    for (const glm::ivec3& cell : gridOrder_) {
+      lo = glm::min(lo, cell);
+      hi = glm::max(hi, cell);
+    }
+    if (gridOrder_.empty()) lo = hi = glm::ivec3(0);
+    dense_.lo = lo - 1;
+    dense_.size = hi - lo + 3;
+    dense_.cells.assign(static_cast<size_t>(dense_.size.x) * static_cast<size_t>(dense_.size.y) *
+                            static_cast<size_t>(dense_.size.z),
+                        0);
+    for (const auto& [key, cube] : gridCells_)
+      if (cube.Get()) dense_.SetFilled(GridCellOf(cube->GetTransform().Position()), true);
   }
-  std::unordered_set<uint64_t> outside;
-  if (gridOrder_.empty()) return outside;
-  lo -= 1;
-  hi += 1;
-  gridLo_ = lo;
-  gridHi_ = hi;
-  std::vector<glm::ivec3> stack{lo};
-  outside.insert(CubePositionIndex::KeyOf(lo));
+  for (uint8_t& c : dense_.cells) c &= static_cast<uint8_t>(~DenseGrid::OUTSIDE);
+  // From a corner, through empty cells, face to face.
+  std::vector<glm::ivec3> stack{dense_.lo};
+  dense_.cells[dense_.Index(dense_.lo)] |= DenseGrid::OUTSIDE;
   static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0),  glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
                                                glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1),  glm::ivec3(0, 0, -1)};
   while (!stack.empty()) {
@@ -474,13 +487,13 @@ std::unordered_set<uint64_t> VoxelizationTest::OutsideCells() {
     stack.pop_back();
     for (const glm::ivec3& step : STEPS) {
       const glm::ivec3 next = cell + step;
-      if (glm::any(glm::lessThan(next, lo)) || glm::any(glm::greaterThan(next, hi))) continue;
-      const uint64_t key = CubePositionIndex::KeyOf(next);
-      if (gridCells_.contains(key) || !outside.insert(key).second) continue;
+      if (!dense_.Contains(next)) continue;
+      uint8_t& c = dense_.cells[dense_.Index(next)];
+      if (c != 0) continue;  // a cube, or flooded already
+      c = DenseGrid::OUTSIDE;
       stack.push_back(next);
     }
   }
-  return outside;
 }
 
 void VoxelizationTest::DropEmptyColours() {

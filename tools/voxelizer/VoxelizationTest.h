@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -172,9 +171,9 @@ class VoxelizationTest : public engine::Component {
   [[nodiscard]] glm::ivec3 GridCellOf(const glm::vec3& p) const;
   [[nodiscard]] glm::vec3 GridCenterOf(const glm::ivec3& cell) const;
   void CloseSurface();
-  // Grid mode with dropHidden: the empty cells joined to the outside, for CloseSurface.
-  // (also notes the flooded box in gridLo_/gridHi_).
-  [[nodiscard]] std::unordered_set<uint64_t> OutsideCells();
+  // Grid mode with dropHidden: marks the empty cells joined to the outside in dense_ (filling it
+  // from the cubes first when it is empty).
+  void FloodOutside();
   // Whether a face of the cube in `cell` can be seen along one of the camera's view directions.
   [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
   [[nodiscard]] bool RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d) const;
@@ -195,8 +194,31 @@ class VoxelizationTest : public engine::Component {
   // Grid mode: every cube placed so far by its cell, and the cells in placement order.
   std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;
   std::vector<glm::ivec3> gridOrder_;
-  glm::ivec3 gridLo_{0};
-  glm::ivec3 gridHi_{0};
+  // Grid mode with dropHidden: the cubes' box one cell wider, a byte per cell.
+  struct DenseGrid {
+    static constexpr uint8_t FILLED = 1;
+    static constexpr uint8_t OUTSIDE = 2;
+    glm::ivec3 lo{0};
+    glm::ivec3 size{0};
+    std::vector<uint8_t> cells;
+    [[nodiscard]] bool Contains(const glm::ivec3& c) const {
+      return !glm::any(glm::lessThan(c, lo)) && !glm::any(glm::greaterThanEqual(c, lo + size));
+    }
+    [[nodiscard]] size_t Index(const glm::ivec3& c) const {
+      const glm::ivec3 d = c - lo;
+      return (static_cast<size_t>(d.z) * static_cast<size_t>(size.y) + static_cast<size_t>(d.y)) *
+                 static_cast<size_t>(size.x) +
+             static_cast<size_t>(d.x);
+    }
+    [[nodiscard]] bool Filled(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & FILLED); }
+    [[nodiscard]] bool Outside(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & OUTSIDE); }
+    void SetFilled(const glm::ivec3& c, bool filled) {
+      if (!Contains(c)) return;
+      uint8_t& v = cells[Index(c)];
+      v = filled ? static_cast<uint8_t>(v | FILLED) : static_cast<uint8_t>(v & ~FILLED);
+    }
+  };
+  DenseGrid dense_;
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

@@ -160,6 +160,30 @@ TEST_F(LifecycleTest, DestroyImmediateTakesEffectAtOnce) {
   EXPECT_EQ(g_log, (Log{"c.OnDisable", "g.OnDisable", "c.OnDestroy", "g.OnDestroy"}));
 }
 
+TEST_F(LifecycleTest, DestroyImmediateOfManyKeepsTheOthersInOrder) {
+  auto* parent = scene().CreateObject("p");
+  std::vector<SceneObject*> children;
+  for (int i = 0; i < 6; ++i) {
+    children.push_back(scene().CreateObject("c" + std::to_string(i), parent));
+    children.back()->AddComponent<Recorder>("c" + std::to_string(i));
+  }
+  auto* nested = scene().CreateObject("n", children[3]);
+  nested->AddComponent<Recorder>("n");
+  Ref<SceneObject> n(nested);
+  g_log.clear();
+  // A nested object listed after its parent is gone with it; null and repeats are ignored.
+  scene().DestroyImmediate({children[3], children[1], nested, nullptr, children[3], children[5]});
+  EXPECT_EQ(g_log, (Log{"c3.OnDisable", "n.OnDisable", "c3.OnDestroy", "n.OnDestroy", "c1.OnDisable",
+                        "c1.OnDestroy", "c5.OnDisable", "c5.OnDestroy"}));
+  EXPECT_FALSE(n);
+  ASSERT_EQ(parent->ChildCount(), 3u);
+  EXPECT_EQ(parent->GetChild(0)->Name(), "c0");
+  EXPECT_EQ(parent->GetChild(1)->Name(), "c2");
+  EXPECT_EQ(parent->GetChild(2)->Name(), "c4");
+  Step();
+  EXPECT_EQ(parent->ChildCount(), 3u);
+}
+
 TEST_F(LifecycleTest, OnDestroyOnlyForComponentsThatAwoke) {
   auto* o = scene().CreateObject("a");
   o->SetActive(false);
