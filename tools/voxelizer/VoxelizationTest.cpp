@@ -422,9 +422,22 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
   v[(axis + 2) % 3] = 0.25f;
   const glm::vec3 centre = glm::vec3(cell) + 0.5f + face * 0.5f;
   const std::array<glm::vec3, 5> origins{centre, centre + u, centre - u, centre + v, centre - v};
-  for (const glm::vec3& d : ViewDirections()) {
-    // The camera's painting needs the face turned to it by more than a grazing angle.
-    if (glm::dot(d, face) < 0.2f) continue;
+  // Per face direction, the view directions turned to it by more than a grazing angle (the
+  // camera's painting needs that), most head-on first: an open face is usually seen at once.
+  static const std::array<std::vector<glm::vec3>, 6> facing = [] {
+    std::array<std::vector<glm::vec3>, 6> lists;
+    for (int f = 0; f < 6; ++f) {
+      glm::vec3 n(0.0f);
+      n[f / 2] = f % 2 == 0 ? 1.0f : -1.0f;
+      for (const glm::vec3& d : ViewDirections())
+        if (glm::dot(d, n) >= 0.2f) lists[static_cast<size_t>(f)].push_back(d);
+      std::stable_sort(lists[static_cast<size_t>(f)].begin(), lists[static_cast<size_t>(f)].end(),
+                       [&](const glm::vec3& a, const glm::vec3& b) { return glm::dot(a, n) > glm::dot(b, n); });
+    }
+    return lists;
+  }();
+  const size_t list = static_cast<size_t>(axis * 2 + (out[axis] > 0 ? 0 : 1));
+  for (const glm::vec3& d : facing[list]) {
     bool clear = true;
     for (const glm::vec3& origin : origins)
       if (!RayLeavesGrid(cell + out, origin, d)) {
