@@ -1,6 +1,8 @@
-// The save-file reader: any text must give a record or an error, never a crash.
+// The save-file reader: any text must give a record or an error, never a crash; and the
+// streaming reader and writer must agree with the JSON-tree ones they replace.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -10,11 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Quiet();
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto record = tessera::JsonData::FromJson(text, "fuzz.json");
-  if (record) {
-    // What was accepted must also be usable: written back and shown in logs.
-    (void)record->ToJson();
-    (void)record->ToString();
-    (void)record->IsDefault();
+  auto reference = tessera::JsonData::FromJsonReference(text, "fuzz.json");
+  if (record.Ok() != reference.Ok()) std::abort();
+  if (!record) {
+    if (record.ErrorMessage() != reference.ErrorMessage()) std::abort();
+    return 0;
   }
+  // What was accepted must also be usable: written back and shown in logs.
+  const std::string written = record->ToJson();
+  if (written != reference->ToJson() || written != record->ToJsonReference()) std::abort();
+  (void)record->ToString();
+  (void)record->IsDefault();
   return 0;
 }

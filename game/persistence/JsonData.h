@@ -44,8 +44,12 @@ class JsonData {
   [[nodiscard]] bool IsDefault() const;
   [[nodiscard]] std::string ToString() const;
   [[nodiscard]] std::string ToJson() const;
+  // The same text built through a JSON tree: what ToJson is checked against.
+  [[nodiscard]] std::string ToJsonReference() const;
   // Parses a record; wrong types or malformed text are an error naming `source`.
   static engine::Result<JsonData> FromJson(const std::string& text, const std::string& source);
+  // The same through a JSON tree: what FromJson is checked against.
+  static engine::Result<JsonData> FromJsonReference(const std::string& text, const std::string& source);
 
   // Writes the whole file atomically.
   engine::Result<void> WriteToFile(const std::string& filePath) const;

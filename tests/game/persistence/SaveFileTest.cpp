@@ -54,6 +54,56 @@ TEST_F(SaveFileTest, WriteThenReadRestoresTheSameListsInOrder) {
   EXPECT_EQ(store->currentlyLoadedProfileNumber(), 3);
 }
 
+TEST_F(SaveFileTest, WrittenTextIsExactlyWhatTheJsonTreeGives) {
+  // Earlier versions wrote the tree's text; files written now must read the same everywhere.
+  std::vector<JsonData> records;
+  records.emplace_back();  // no lists at all
+  JsonData empty;
+  empty.listColoredObjectIndex.emplace();
+  empty.listColorObject.emplace();
+  records.push_back(empty);
+  records.push_back(SampleRecord(1));
+  records.push_back(SampleRecord(4));
+  JsonData odd = SampleRecord(2);
+  odd.modelIndex = -7;
+  odd.packModelIndex = 2147483647;
+  (*odd.listColorObject)[2].SetColor({1.0f / 3.0f, 1e-7f, 123456.789f, -0.0f});
+  (*odd.listColoredObjectIndex)[1] = {-2147483647 - 1, 65535};
+  records.push_back(odd);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].ToJson(), records[i].ToJsonReference()) << i;
+}
+
+TEST_F(SaveFileTest, StreamingReaderAcceptsAndRefusesExactlyWhatTheJsonTreeDoes) {
+  const char* cases[] = {
+      "", "   ", "5", "[]", "null", "{}", "{} x", "{\"modelIndex\": 2", R"({"modelIndex": 2.5})",
+      R"({"modelIndex": null})", R"({"modelIndex": "2"})", R"({"modelIndex": [1]})", R"({"modelIndex": 7, "modelIndex": 8})",
+      R"({"modelIndex": 4294967297, "packModelIndex": -3})", R"({"other": {"listColoredObjectIndex": [1]}, "x": [[{}]]})",
+      R"({"listColoredObjectIndex": null})", R"({"listColoredObjectIndex": []})", R"({"listColoredObjectIndex": {}})",
+      R"({"listColoredObjectIndex": [1]})", R"({"listColoredObjectIndex": [[]]})",
+      R"({"listColoredObjectIndex": [{"parentSiblingIndex": 1, "extra": {"a": [1, 2]}, "currentSiblingIndex": 2}, {}]})",
+      R"({"listColoredObjectIndex": [{"parentSiblingIndex": true}]})",
+      R"({"listColoredObjectIndex": [{"currentSiblingIndex": {}}]})",
+      R"({"listColoredObjectIndex": [{"parentSiblingIndex": 1}], "listColoredObjectIndex": [{"parentSiblingIndex": 2}]})",
+      R"({"listColorObject": [{"siblingIndex": 1, "paintedColor": {"r": 1, "g": 0.5, "b": 1e-3, "a": -0.0}, "listColored": [3, 4]}]})",
+      R"({"listColorObject": [{"paintedColor": null, "listColored": null}]})",
+      R"({"listColorObject": [{"paintedColor": [1, 2]}]})", R"({"listColorObject": [{"paintedColor": {"r": "1"}}]})",
+      R"({"listColorObject": [{"paintedColor": {"r": null}}]})", R"({"listColorObject": [{"paintedColor": {"q": [1]}}]})",
+      R"({"listColorObject": [{"listColored": [1, 2.0]}]})", R"({"listColorObject": [{"listColored": [[1]]}]})",
+      R"({"listColorObject": [{"listColored": {}}]})", R"({"listColorObject": [{"siblingIndex": [0]}]})",
+      R"({"listColorObject": [3]})", R"({"listColorObject": "x"})",
+  };
+  for (const char* text : cases) {
+    auto streamed = JsonData::FromJson(text, "case.json");
+    auto tree = JsonData::FromJsonReference(text, "case.json");
+    ASSERT_EQ(streamed.Ok(), tree.Ok()) << text;
+    if (streamed) {
+      EXPECT_EQ(streamed->ToJson(), tree->ToJson()) << text;
+    } else {
+      EXPECT_EQ(streamed.ErrorMessage(), tree.ErrorMessage()) << text;
+    }
+  }
+}
+
 TEST_F(SaveFileTest, NewRecordIsDefaultUntilAListExists) {
   JsonData data;
   EXPECT_TRUE(data.IsDefault());
