@@ -249,7 +249,8 @@ namespace {
 
 // Reads a save record as the parser walks the text, without a JSON tree in between: a save
 // lists every painted cube, and a tree of tens of thousands of small objects costs several
-// times the read. Accepts and refuses what FromJsonReference does, with the same messages.
+// times the read. Notes the first thing that is not a save record, for the caller to hand such
+// a text to the tree reader.
 class SaveReader final : public nlohmann::json_sax<Json> {
  public:
   JsonData data;
@@ -466,8 +467,9 @@ engine::Result<JsonData> JsonData::FromJson(const std::string& text, const std::
   SaveReader reader;
   const bool parsed = Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true);
   if (!parsed || reader.malformed) return engine::MakeError("'" + source + "' is not valid JSON");
-  if (reader.topScalar_) return engine::MakeError("'" + source + "' does not hold a save record");
-  if (!reader.fault.empty()) return engine::MakeError("'" + source + "': " + reader.fault);
+  // A text that is JSON but not quite a save record is rare (a damaged or hand-edited file), and
+  // which fault counts then depends on repeated keys, the last of which wins: the tree decides.
+  if (reader.topScalar_ || !reader.fault.empty()) return FromJsonReference(text, source);
   return std::move(reader.data);
 }
 

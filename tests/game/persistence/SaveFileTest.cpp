@@ -91,6 +91,10 @@ TEST_F(SaveFileTest, StreamingReaderAcceptsAndRefusesExactlyWhatTheJsonTreeDoes)
       R"({"listColorObject": [{"listColored": [1, 2.0]}]})", R"({"listColorObject": [{"listColored": [[1]]}]})",
       R"({"listColorObject": [{"listColored": {}}]})", R"({"listColorObject": [{"siblingIndex": [0]}]})",
       R"({"listColorObject": [3]})", R"({"listColorObject": "x"})",
+      // A repeated key: the last one wins, also over an earlier one that was wrong.
+      R"({"listColorObject": 0, "listColorObject": [{"siblingIndex": 2}]})",
+      R"({"listColorObject": [{"siblingIndex": 2}], "listColorObject": 0})",
+      R"({"listColorObject": [{"paintedColor": 1, "paintedColor": {"r": 1}}]})",
   };
   for (const char* text : cases) {
     auto streamed = JsonData::FromJson(text, "case.json");
