@@ -8,6 +8,7 @@
 #include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
+#include "game/gallery/CharacterSelectManager.h"
 #include "game/model/Model.h"
 #include "game/painting/PlayerController.h"
 
@@ -16,6 +17,9 @@ namespace tessera {
 void AndroidBackButtonHandler::Update() {
   engine::Engine& e = GetEngine();
   if (!e.Get<engine::Input>().GetKeyUp(engine::Key::Escape)) return;
+  // A picked model is still being set up: the loading overlay is modal. Leaving now would hide
+  // the half-built model, whose set-up then never finishes, and picks stay blocked for good.
+  if (CharacterSelectManager::hasSelect) return;
 
   modelosParaPintar.clear();
   for (engine::SceneObject* model : GetScene().FindObjectsWithTag(Model::TAG))

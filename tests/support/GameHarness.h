@@ -29,6 +29,7 @@
 #include "game/ui/ScrollViewController.h"
 #include "game/ui/UIManager.h"
 #include "support/EngineFixture.h"
+#include "support/GameStatics.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
@@ -51,14 +52,7 @@ class GameHarness : public EngineFixture {
     engine::paths::SetAssetsPath(previousAssets_);
   }
 
-  static void ResetStatics() {
-    tessera::Model::currentData.reset();
-    tessera::PlayerController::isPlay = false;
-    tessera::PlayerController::canMove = true;
-    tessera::PlayerController::activeBlock = false;
-    tessera::PlayerController::currentModel.Reset();
-    tessera::CharacterSelectManager::ResetStatics();
-  }
+  static void ResetStatics() { ResetGameStatics(); }
 
   // Packs of the given sizes; model m of pack p is named "P<p>M<m>" and is a small grid of
   // `groups` colour groups; every model is free unless listed in `locked` as (pack, model).
