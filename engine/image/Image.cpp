@@ -186,6 +186,8 @@ Image Image::Crop(int x, int y, int width, int height) const {
   const auto y1 = std::clamp<int64_t>(int64_t{y} + std::max(height, 0), 0, height_);
   Image out(static_cast<int>(std::max<int64_t>(x1 - x0, 0)),
             static_cast<int>(std::max<int64_t>(y1 - y0, 0)), channels_);
+  // A crop with no columns has no buffer to copy into (memcpy to null is undefined).
+  if (out.Empty()) return out;
   for (int row = 0; row < out.height_; ++row) {
     const uint8_t* src = pixels_.data() + Offset(static_cast<int>(x0), static_cast<int>(y0) + row);
     std::memcpy(out.pixels_.data() + out.Offset(0, row), src, out.RowBytes());
