@@ -192,6 +192,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   platform::sdl::WindowOptions window;
   window.maxFrames = options.frames;
   bool aimed = true;
+  engine::Connection finished;  // the autoplayer's summary, while the window runs
   auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
     platform::InstallDeviceServicesBridge(e);
     tessera::GameSceneOptions sceneOptions;
@@ -205,7 +206,6 @@ int RunWindow(engine::Engine& engine, const Options& options) {
       return;
     }
     const auto began = std::chrono::steady_clock::now();
-    static engine::Connection finished;
     finished = tessera::Autoplay::Finished.Connect([began](const tessera::AutoplayReport& r) {
       PrintSummary(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     });

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 
+#include "BenchSupport.h"
 #include "engine/core/Core.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
@@ -49,29 +49,6 @@ int BatchCount(const engine::SceneObject& root, int perBatch) {
   return batches;
 }
 
-// Every cube painted but the last of each group, in a shuffled order: each one is restored on
-// its own (no group is complete), the heaviest restore.
-tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
-  tessera::JsonData data;
-  data.modelIndex = data.packModelIndex = 1;
-  auto& cubes = data.listColoredObjectIndex.emplace();
-  auto& groups = data.listColorObject.emplace();
-  for (size_t g = 0; g < root.ChildCount(); ++g) {
-    tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
-    if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
-      const int n = static_cast<int>(group->listCubeRemains.size());
-      for (int c = 0; c + 1 < n; ++c) {
-        entry.listColored.push_back(c);
-        cubes.push_back({static_cast<int>(g), c});
-      }
-    }
-    groups.push_back(std::move(entry));
-  }
-  std::mt19937 rng(7);
-  std::shuffle(cubes.begin(), cubes.end(), rng);
-  for (auto& g : groups) std::shuffle(g.listColored.begin(), g.listColored.end(), rng);
-  return data;
-}
 
 struct World {
   World() {
@@ -173,7 +150,7 @@ void BM_ModelRestorePaintedCubes(benchmark::State& state) {
     state.PauseTiming();
     engine::SceneObject* root = tessera::ModelLoader::Instantiate(w.engine.GetScene(), Asset());
     auto* model = root->GetComponent<tessera::Model>();
-    tessera::Model::currentData = std::make_shared<tessera::JsonData>(PaintedRecord(*root));
+    tessera::Model::currentData = std::make_shared<tessera::JsonData>(bench::PaintedRecord(*root));
     restored = tessera::Model::currentData->listColoredObjectIndex->size();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
@@ -193,7 +170,7 @@ BENCHMARK(BM_ModelRestorePaintedCubes)->Unit(benchmark::kMillisecond)->Iteration
 void BM_SaveFileWriteAndRead(benchmark::State& state) {
   World w;
   engine::SceneObject* root = tessera::ModelLoader::Instantiate(w.engine.GetScene(), Asset());
-  const tessera::JsonData record = PaintedRecord(*root);
+  const tessera::JsonData record = bench::PaintedRecord(*root);
   const std::string path = "/tmp/tessera-bench/savedata-bench.json";
   (void)engine::files::CreateDirectories("/tmp/tessera-bench");
   double writeSeconds = 0;

@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -85,36 +84,9 @@ struct PaintingWorld {
     std::filesystem::remove_all(dataDir, ec);
   }
 
-  // Screen points whose ray meets an unpainted cube of one colour first, one cube each: the path
-  // of the drag. Selects that colour.
+  // The path of the drag: one point per visible unpainted cube of one colour. Selects it.
   std::vector<glm::vec2> DragPath() {
-    engine::Camera* camera = rig.view;
-    auto& physics = engine.Get<engine::Physics>();
-    std::map<int, std::vector<std::pair<glm::vec2, const tessera::CubeController*>>> byColour;
-    for (float y = 100; y < 1200; y += 6)
-      for (float x = 40; x < 680; x += 6) {
-        engine::RaycastHit hit;
-        if (!physics.Raycast(camera->ScreenPointToRay(glm::vec2(x, y)), hit, tessera::PlayerController::PAINT_RAY_DISTANCE))
-          continue;
-        const auto* cube = hit.object ? hit.object->GetComponent<tessera::CubeController>() : nullptr;
-        if (cube && !cube->hasColored) byColour[cube->colorIndex].emplace_back(glm::vec2(x, y), cube);
-      }
-    int best = -1;
-    size_t bestCount = 0;
-    for (auto& [colour, hits] : byColour) {
-      std::set<const tessera::CubeController*> unique;
-      for (auto& h : hits) unique.insert(h.second);
-      if (unique.size() > bestCount) {
-        bestCount = unique.size();
-        best = colour;
-      }
-    }
-    std::vector<glm::vec2> path;
-    std::set<const tessera::CubeController*> used;
-    for (auto& [point, cube] : byColour[best])
-      if (used.insert(cube).second && path.size() < DRAG_CUBES) path.push_back(point);
-    player->ChangeColorIndex(best, true, false);
-    return path;
+    return bench::OneColourDragPath(engine, *rig.view, *player, {40, 680, 100, 1200, 6}, DRAG_CUBES, false);
   }
 
   std::string dataDir;

@@ -19,12 +19,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
-#include <random>
-#include <set>
 #include <string>
 
+#include "BenchSupport.h"
 #include "Figures.h"
 #include "TableModels.h"
 #include "app/scene/GameScene.h"
@@ -156,40 +154,14 @@ struct GameWorld {
     return tessera::PlayerController::isPlay;
   }
 
-  // Screen points whose ray meets an unpainted cube of one colour first (one point per cube,
-  // off the UI): the path of the drag. Selects that colour.
+  // The path of the drag: one point per visible unpainted cube of one colour, off the UI.
+  // Selects that colour.
   std::vector<glm::vec2> DragPath() {
     engine::Camera* camera = engine::Camera::Main();
     auto* player = tessera::PlayerController::Current();
     if (!camera || !player) return {};
-    auto& physics = engine->Get<engine::Physics>();
-    auto& ui = engine->Get<engine::ui::UiSystem>();
-    std::map<int, std::vector<std::pair<glm::vec2, const tessera::CubeController*>>> byColour;
-    for (float y = 100; y < 1200; y += 5)
-      for (float x = 30; x < 690; x += 5) {
-        const glm::vec2 point(x, y);
-        engine::RaycastHit hit;
-        if (!physics.Raycast(camera->ScreenPointToRay(point), hit, tessera::PlayerController::PAINT_RAY_DISTANCE))
-          continue;
-        const auto* cube = hit.object ? hit.object->GetComponent<tessera::CubeController>() : nullptr;
-        if (cube && !cube->hasColored && !ui.IsPointerOverUi(point))
-          byColour[cube->colorIndex].emplace_back(point, cube);
-      }
-    int best = -1;
-    size_t bestCount = 0;
-    for (auto& [colour, hits] : byColour) {
-      std::set<const tessera::CubeController*> unique;
-      for (auto& h : hits) unique.insert(h.second);
-      if (unique.size() > bestCount) {
-        bestCount = unique.size();
-        best = colour;
-      }
-    }
-    std::vector<glm::vec2> path;
-    std::set<const tessera::CubeController*> used;
-    for (auto& [point, cube] : byColour[best])
-      if (used.insert(cube).second && path.size() < DRAG_CUBES) path.push_back(point);
-    player->ChangeColorIndex(best, true, false);
+    std::vector<glm::vec2> path =
+        bench::OneColourDragPath(*engine, *camera, *player, {30, 690, 100, 1200, 5}, DRAG_CUBES, true);
     engine->StepFrames(1);
     return path;
   }
@@ -329,29 +301,6 @@ BENCHMARK(BM_TableLoading)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRea
 
 // --- Saving -------------------------------------------------------------------------------------
 
-// Every cube painted but the last of each group, in a shuffled order: the longest save the
-// model can have before it is complete.
-tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
-  tessera::JsonData data;
-  data.modelIndex = data.packModelIndex = 1;
-  auto& cubes = data.listColoredObjectIndex.emplace();
-  auto& groups = data.listColorObject.emplace();
-  for (size_t g = 0; g < root.ChildCount(); ++g) {
-    tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
-    if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
-      const int n = static_cast<int>(group->listCubeRemains.size());
-      for (int c = 0; c + 1 < n; ++c) {
-        entry.listColored.push_back(c);
-        cubes.push_back({static_cast<int>(g), c});
-      }
-    }
-    groups.push_back(std::move(entry));
-  }
-  std::mt19937 rng(7);
-  std::shuffle(cubes.begin(), cubes.end(), rng);
-  for (auto& g : groups) std::shuffle(g.listColored.begin(), g.listColored.end(), rng);
-  return data;
-}
 
 template <typename Fn>
 double FastestWall(int runs, Fn&& fn) {
@@ -371,7 +320,7 @@ void BM_TableSaving(benchmark::State& state) {
     state.SkipWithError("the 50 000-cube sphere did not load");
     return;
   }
-  const tessera::JsonData record = PaintedRecord(*root);
+  const tessera::JsonData record = bench::PaintedRecord(*root);
   const std::string folder = bench::FreshDataFolder("save");
   (void)engine::files::CreateDirectories(folder);
   const std::string savePath = folder + "/savedata-bench.json";

@@ -1,0 +1,76 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiSystem.h"
+#include "game/model/ColorController.h"
+#include "game/model/CubeController.h"
+#include "game/painting/PlayerController.h"
+
+namespace bench {
+
+tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
+  tessera::JsonData data;
+  data.modelIndex = data.packModelIndex = 1;
+  auto& cubes = data.listColoredObjectIndex.emplace();
+  auto& groups = data.listColorObject.emplace();
+  for (size_t g = 0; g < root.ChildCount(); ++g) {
+    tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
+    if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
+      const int n = static_cast<int>(group->listCubeRemains.size());
+      for (int c = 0; c + 1 < n; ++c) {
+        entry.listColored.push_back(c);
+        cubes.push_back({static_cast<int>(g), c});
+      }
+    }
+    groups.push_back(std::move(entry));
+  }
+  std::mt19937 rng(7);
+  std::shuffle(cubes.begin(), cubes.end(), rng);
+  for (auto& g : groups) std::shuffle(g.listColored.begin(), g.listColored.end(), rng);
+  return data;
+}
+
+std::vector<glm::vec2> OneColourDragPath(engine::Engine& engine, const engine::Camera& camera,
+                                         tessera::PlayerController& player, const DragGrid& grid,
+                                         size_t maxCubes, bool offUi) {
+  auto& physics = engine.Get<engine::Physics>();
+  auto& ui = engine.Get<engine::ui::UiSystem>();
+  std::map<int, std::vector<std::pair<glm::vec2, const tessera::CubeController*>>> byColour;
+  for (float y = grid.yFrom; y < grid.yTo; y += grid.step)
+    for (float x = grid.xFrom; x < grid.xTo; x += grid.step) {
+      const glm::vec2 point(x, y);
+      engine::RaycastHit hit;
+      if (!physics.Raycast(camera.ScreenPointToRay(point), hit, tessera::PlayerController::PAINT_RAY_DISTANCE))
+        continue;
+      const auto* cube = hit.object ? hit.object->GetComponent<tessera::CubeController>() : nullptr;
+      if (cube && !cube->hasColored && !(offUi && ui.IsPointerOverUi(point)))
+        byColour[cube->colorIndex].emplace_back(point, cube);
+    }
+  int best = -1;
+  size_t bestCount = 0;
+  for (auto& [colour, hits] : byColour) {
+    std::set<const tessera::CubeController*> unique;
+    for (auto& h : hits) unique.insert(h.second);
+    if (unique.size() > bestCount) {
+      bestCount = unique.size();
+      best = colour;
+    }
+  }
+  std::vector<glm::vec2> path;
+  std::set<const tessera::CubeController*> used;
+  for (auto& [point, cube] : byColour[best])
+    if (used.insert(cube).second && path.size() < maxCubes) path.push_back(point);
+  player.ChangeColorIndex(best, true, false);
+  return path;
+}
+
+}  // namespace bench

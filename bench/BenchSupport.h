@@ -1,0 +1,40 @@
+// What several benchmarks set up the same way: a long save record of a loaded model, and the
+// path of a drag over visible cubes of one colour. Does not measure anything.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "game/persistence/JsonData.h"
+
+namespace engine {
+class Camera;
+class Engine;
+class SceneObject;
+}  // namespace engine
+
+namespace tessera {
+class PlayerController;
+}
+
+namespace bench {
+
+// Every cube painted but the last of each group, in a shuffled order: the longest save the
+// model can have before it is complete, and the heaviest restore (no group is complete).
+[[nodiscard]] tessera::JsonData PaintedRecord(const engine::SceneObject& root);
+
+// The screen points probed for a drag: x in [xFrom, xTo), y in [yFrom, yTo), `step` apart.
+struct DragGrid {
+  float xFrom, xTo, yFrom, yTo, step;
+};
+
+// Screen points of `grid` whose ray meets an unpainted cube first, one point per cube, for the
+// colour with the most such cubes (at most `maxCubes` points; with `offUi`, none over the UI):
+// the path of a drag. Selects that colour.
+[[nodiscard]] std::vector<glm::vec2> OneColourDragPath(engine::Engine& engine, const engine::Camera& camera,
+                                                       tessera::PlayerController& player, const DragGrid& grid,
+                                                       size_t maxCubes, bool offUi);
+
+}  // namespace bench
