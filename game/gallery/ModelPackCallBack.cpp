@@ -26,6 +26,7 @@ void ShowHighlight(engine::ui::Image* img, bool show) {
 void ModelPackCallBack::OnEnable() {
   changeTab_ = CharacterSelectManager::ChangeCurrentTab.Connect([this] { OnChangeCurrentTab(); });
   languageChanged_ = GetEngine().Get<engine::Localization>().LanguageChanged.Connect([this] { ShowLabel(); });
+  ShowLabel();  // the language may have changed while the gallery was hidden
 }
 
 void ModelPackCallBack::OnDisable() {

@@ -5,6 +5,10 @@
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiSystem.h"
+#include "game/model/CubeController.h"
 #include "engine/ui/Animator.h"
 #include "game/camera/CameraFixture.h"
 #include "game/camera/CameraMovement.h"
@@ -231,6 +235,30 @@ TEST_F(TutorialTest, GestureStepsNameTheMouseGestureWhileTheMouseIsInUse) {
   PlayerController::CompletePaintTutorial.Raise();
   ASSERT_TRUE(WaitForStep(TutorialStep::Rotate));
   EXPECT_EQ(Tutorial().instructionText->GetText(), phrases.GetTranslation("Tutorial/rotateMessageMouse"));
+}
+
+TEST_F(TutorialTest, ThePaintDemonstrationHoldsOnACubeThatAPressThereWouldPaint) {
+  OpenModel();
+  Tutorial().StartTutorial();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Zoom));
+  CameraMovement::CompleteZoomTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::MoveCam));
+  CameraMovement::CompleteMoveCamTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Paint));
+  Step();
+  // Where the finger goes down: the centre of the finger while the demonstration starts.
+  auto& ui = engine->Get<engine::ui::UiSystem>();
+  engine::SceneObject* finger = Tutorial().animator->Owner();
+  const glm::vec2 centre = ui.LocalRectOf(finger).Center();
+  const glm::vec2 press(ui.ScreenMatrixOf(finger) * glm::vec4(centre, 0, 1));
+  engine::RaycastHit hit;
+  ASSERT_TRUE(engine->Get<engine::Physics>().Raycast(engine::Camera::Main()->ScreenPointToRay(press), hit,
+                                                     PlayerController::PAINT_RAY_DISTANCE));
+  auto* cube = hit.object->GetComponent<tessera::CubeController>();
+  ASSERT_NE(cube, nullptr) << hit.object->Name();
+  EXPECT_FALSE(cube->hasColored);
+  EXPECT_EQ(cube->Owner()->Parent(), PlayerController::Current()->currentColorObject.Get())
+      << "a cube of the selected colour";
 }
 
 // The camera reading the tutorial's step; the fixture's tutorial is the real component.
