@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/scene/GameScene.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/i18n/Localization.h"
 #include "engine/io/Files.h"
@@ -94,7 +95,8 @@ class GameHarness : public EngineFixture {
     WriteAssets(packs);
     engine->Get<engine::ui::UiSystem>().routeInput = false;
     tessera::GameSceneOptions options;
-    options.loadSounds = false;
+    // The real sounds on the engine's silent device, which records what was asked of it.
+    options.soundsFolder = engine::files::Join(shippedAssets, "sounds");
     options.tutorial = false;
     options.packs = std::move(packs);
     options.thumbnailSize = 32;
@@ -143,6 +145,12 @@ class GameHarness : public EngineFixture {
     if (!cell) return false;
     cell->btnComponent->Click();
     return StepUntil([] { return tessera::PlayerController::isPlay; });
+  }
+
+  // How many times the sound from file `clip` (say "paint.wav") was started on the effects.
+  int SoundRequests(const std::string& clip) { return SilentDevice().Count("oneshot", clip); }
+  engine::SilentAudioDevice& SilentDevice() {
+    return dynamic_cast<engine::SilentAudioDevice&>(engine->Get<engine::Audio>().Device());
   }
 
   TempDir assetsDir;
