@@ -729,6 +729,7 @@ engine::Task PlayerController::CR_StartReBuildModel() {
   hasRebuild = true;
   StopRebuildTask();
   rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
+  if (SoundManager::Instance) Play(SoundManager::Instance->complete);
   if (RebuildModel.HasListeners()) RebuildModel.Raise();
 }
 
