@@ -275,6 +275,7 @@ void PlayerController::BackAction() {
     model->SetActive(false);
   }
   if (auto* ads = AdDisplayer::Instance) ads->CheckShowInterstitialAd();
+  ShowColorScroll(false);  // an open picker would cover the next model shown
   SetActive(gameplayUI, false);
   isPlay = false;
   SetActive(selectUI, true);

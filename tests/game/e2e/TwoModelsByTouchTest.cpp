@@ -172,6 +172,7 @@ TEST_F(TwoModelsByTouchTest, BrowsingAModelLeavesTheGalleryAsItWas) {
   ASSERT_TRUE(StepUntil([] { return PlayerController::isPlay; }));
   input.DragPath(0, {200, 700}, {400, 760}, 6);  // turns the camera
   input.Release(0);
+  Player().ShowColorScroll(true);  // the picker, left open
   TapOn(Screens().backBtn.Get());
   ASSERT_TRUE(Screens().selectionUi->ActiveSelf());
   Step(3);
@@ -180,6 +181,11 @@ TEST_F(TwoModelsByTouchTest, BrowsingAModelLeavesTheGalleryAsItWas) {
   EXPECT_FALSE(engine::files::Exists(PlayerController::ThumbnailPath(0, 2)));
   EXPECT_FALSE(engine::files::Exists(tessera::DataController::GetSaveDataFilePath(3, 1)));
   EXPECT_EQ(CellFor(ListOf(ALL), 2)->modelImg->GetSprite(), before);
+
+  // The next model shows with the picker closed.
+  TapOn(CellFor(ListOf(ALL), 1)->Owner());
+  ASSERT_TRUE(StepUntil([] { return PlayerController::isPlay; }));
+  EXPECT_FALSE(Player().colorScrollView->ActiveSelf());
 }
 
 }  // namespace
