@@ -12,6 +12,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -106,6 +107,8 @@ class DemonstrationOnAPaintableCube : public engine::Component {
       const glm::vec3 p = camera->WorldToScreenPoint(cube->GetTransform().Position());
       const glm::vec2 point(p);
       if (p.z < 0 || point.x < 0 || point.y < 0 || point.x > screen.x || point.y > screen.y) return std::nullopt;
+      // A press on a control never paints.
+      if (GetEngine().Get<engine::Input>().IsPointerOverUi(point)) return std::nullopt;
       engine::RaycastHit hit;
       if (!GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(point), hit,
                                                       PlayerController::PAINT_RAY_DISTANCE) ||
