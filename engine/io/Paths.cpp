@@ -59,26 +59,6 @@ const std::string& AssetsPath() {
 
 void SetAssetsPath(std::string path) { AssetsOverride() = std::move(path); }
 
-void ConsumeArguments(std::vector<std::string>& args) {
-  for (size_t i = 0; i < args.size();) {
-    auto take = [&](const std::string& flag, void (*set)(std::string)) {
-      if (args[i] == flag && i + 1 < args.size()) {
-        set(args[i + 1]);
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-      }
-      if (args[i].rfind(flag + "=", 0) == 0) {
-        set(args[i].substr(flag.size() + 1));
-        args.erase(args.begin() + static_cast<long>(i));
-        return true;
-      }
-      return false;
-    };
-    if (take("--data-dir", SetPersistentDataPath) || take("--assets-dir", SetAssetsPath)) continue;
-    ++i;
-  }
-}
-
 std::string PicturesPath() {
   std::string xdg = Env("XDG_PICTURES_DIR");
   return xdg.empty() ? files::Join(Home(), "Pictures") : xdg;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace engine::paths {
 
@@ -12,9 +11,6 @@ namespace engine::paths {
 void SetPersistentDataPath(std::string path);
 [[nodiscard]] const std::string& AssetsPath();
 void SetAssetsPath(std::string path);
-
-// Reads and removes --data-dir DIR / --assets-dir DIR (or =DIR) from the arguments.
-void ConsumeArguments(std::vector<std::string>& args);
 
 // The user's pictures folder (XDG pictures, else ~/Pictures), for shared screenshots.
 [[nodiscard]] std::string PicturesPath();
