@@ -1,6 +1,7 @@
 // Where things live: the player's persistent data folder and the game's own assets folder.
 // Data: --data-dir, else $TESSERA_DATA_DIR, else $XDG_DATA_HOME/tessera, else
-// ~/.local/share/tessera. Assets: --assets-dir, else $TESSERA_ASSETS_DIR, else the build default.
+// ~/.local/share/tessera. Assets: --assets-dir, else $TESSERA_ASSETS_DIR, else the content
+// installed beside the executable (../share/tessera from bin/), else the build default.
 #pragma once
 
 #include <string>
