@@ -548,10 +548,15 @@ void CameraMovement::CheckDoubleTap() {
     LeaveCutaway();
     const glm::vec2 at = GetInput().MousePosition();
     if (!hasZoomIn) {
-      // Close enough to read, with the tapped point brought to the middle.
-      const glm::vec3 tapped = camera->ScreenToWorldPoint(glm::vec3(at, TOUCH_DEPTH));
-      camera->SetOrthographicSize(ReadingSize());
-      CenterCameraOn(tapped);
+      // Close enough to read, with the tapped part of the model brought to the middle; a tap
+      // beside the model zooms around the finger instead, so the model does not leave the screen.
+      engine::RaycastHit hit;
+      if (GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(at), hit, camera->FarClipPlane())) {
+        camera->SetOrthographicSize(ReadingSize());
+        CenterCameraOn(hit.point);
+      } else {
+        SetSizeAround(ReadingSize(), at);
+      }
       KeepModelInView();
       ZoomInCamera();
     } else if (!hasZoomOut) {

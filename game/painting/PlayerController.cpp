@@ -357,6 +357,7 @@ ColorController* PlayerController::CurrentGroup() const {
 void PlayerController::SetNumberColor(int colorIndex, const engine::Color& color) {
   if (colorIndex < 0 || static_cast<size_t>(colorIndex) >= numberMaterials.size()) return;
   if (const auto& material = numberMaterials[static_cast<size_t>(colorIndex)]) material->SetColor(color);
+  if (ColorController* group = GroupAt(colorIndex)) group->TintFarView(color);
 }
 
 void PlayerController::ChangeColorIndex(int colorIndex, bool checkPainted, bool /*checkDie*/) {
