@@ -130,6 +130,7 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   burst->startSize = 0.012f;
   burst->endSizeScale = 0.2f;
   burst->burstCount = 8;
+  burst->duration = 0.25f;
   burst->Owner()->SetActive(false);
   pc->cubePainted = burst;
   scene.CreateObject("BackKey")->AddComponent<AndroidBackButtonHandler>();

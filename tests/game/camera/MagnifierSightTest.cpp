@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RecyclingList.h"
 #include "game/economy/MagnifierManager.h"
@@ -147,6 +148,39 @@ TEST_P(MagnifierSightTest, EveryHintedCubeEndsInSightAndPaintsUnderTheFinger) {
   EXPECT_EQ(outOfSight, 0) << m.packName << "/" << m.modelName << ": " << outOfSight << " of " << hinted
                            << " hinted cubes out of sight" << faults.str();
   EXPECT_GT(hinted, 0);
+}
+
+// The burst that marks a painted cube stays about it and is gone before the stroke has gone far,
+// so it never hides the cubes the finger is about to reach.
+TEST_F(MagnifierSightTest, ThePaintBurstStaysAroundThePaintedCube) {
+  const ShippedModel m = testing_support::ShippedModels().front();
+  Build(false);
+  Open(m);
+  if (HasFatalFailure()) return;
+  PlayerController* player = PlayerController::Current();
+  ASSERT_TRUE(player && player->cubePainted.Get());
+  ColorController* group = player->currentColorObject.Get() ? player->currentColorObject->GetComponent<ColorController>() : nullptr;
+  ASSERT_TRUE(group);
+  CubeController* cube = group->CubeLeft();
+  ASSERT_TRUE(cube);
+  input->Tap(0, ScreenRectOf(Button("MagnifierBtn")).Center());
+  input->HoldSeconds(0.7);
+  ASSERT_EQ(Sight(cube), "");
+  const glm::vec3 at = cube->GetTransform().Position();
+  const float size = cube->GetTransform().LossyScale().y;
+  input->Press(0, glm::vec2(engine::Camera::Main()->WorldToScreenPoint(at)));
+  input->HoldSeconds(0.2);
+  ASSERT_TRUE(cube->hasColored);
+  engine::ParticleSystem* burst = player->cubePainted.Get();
+  int frames = 0;
+  for (; frames < 30 && burst->ParticleCount() > 0; ++frames) {
+    for (const engine::Particle& p : burst->Particles())
+      EXPECT_LT(glm::distance(p.position, at) + 0.5f * burst->SizeOf(p), 1.5f * size) << "frame " << frames;
+    input->Hold(1);
+  }
+  EXPECT_GT(frames, 0) << "a burst was shown";
+  EXPECT_LE(frames, 10) << "gone within a third of a second";
+  input->Release(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedModels, MagnifierSightTest, testing::ValuesIn(testing_support::ShippedModels()),
