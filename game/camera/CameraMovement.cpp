@@ -143,6 +143,8 @@ void CameraMovement::Initial() {
 
 void CameraMovement::FirstSetMovement() {
   StopGlide();
+  // A new model starts still: the rebuild's turn of the last one would take its first touch.
+  autoRotate = false;
   originalTarget = PlayerController::currentModel;
   engine::SceneObject* self = Owner();
   engine::SceneObject* rig = tempObject.Get();
@@ -174,6 +176,7 @@ void CameraMovement::ResetTransform() {
   // reading distance would find hasZoomIn still set and never show them again.
   ZoomOutCamera();
   StopGlide();
+  autoRotate = false;  // the start view is a still one; AutoRotate starts its turn after this
   x = originalRotateCam.y;
   y = originalRotateCam.x;
   PlaceRig(Pivot());
