@@ -1002,9 +1002,11 @@ void CameraMovement::TurnDigits() {
   if (!model) return;
   const glm::vec3 up = NumberFaces::DigitUp(GetTransform().Up(), digitUp_);
   if (up == glm::vec3(0.0f)) return;
-  if (up == digitUp_ && digitModel_.Get() == model) return;
-  NumberFaces::TurnModelDigits(model, up);
+  const float stretch = NumberFaces::DigitStretch(GetTransform().Forward().y, digitStretch_);
+  if (up == digitUp_ && stretch == digitStretch_ && digitModel_.Get() == model) return;
+  NumberFaces::TurnModelDigits(model, up, stretch);
   digitUp_ = up;
+  digitStretch_ = stretch;
   digitModel_ = model;
 }
 

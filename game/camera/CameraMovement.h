@@ -251,6 +251,7 @@ class CameraMovement : public engine::Component {
   Glide glide_;
   ModelInfo info_;
   glm::vec3 digitUp_{0.0f};
+  float digitStretch_ = 0;
   engine::Ref<engine::SceneObject> digitModel_;
   glm::vec3 hintForward_{0.0f};
 };

@@ -35,11 +35,35 @@ glm::vec3 NumberFaces::DigitUp(const glm::vec3& cameraUp, const glm::vec3& previ
   return best;
 }
 
-bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp) {
+float NumberFaces::DigitStretch(float steepness, float previous) {
+  struct Step {
+    float below;  // used while the steepness is below this
+    float stretch;
+  };
+  // A digit seen at steepness s shows s of its height: these steps keep it above about half.
+  static constexpr Step STEPS[] = {{0.55f, 1.6f}, {0.85f, 1.25f}, {2.0f, 1.0f}};
+  constexpr float MARGIN = 0.03f;
+  const float s = std::fabs(steepness);
+  float chosen = 1.0f;
+  for (const Step& step : STEPS)
+    if (s < step.below) {
+      chosen = step.stretch;
+      break;
+    }
+  if (previous > 0 && previous != chosen) {
+    // Near an edge between two steps, stay with the one shown.
+    for (const Step& step : STEPS)
+      if (std::fabs(s - step.below) < MARGIN) return previous;
+  }
+  return chosen;
+}
+
+bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp, float stretch) {
   const std::vector<glm::vec3>& positions = mesh.Positions();
   const std::vector<glm::vec3>& normals = mesh.Normals();
   const size_t count = positions.size();
-  if (normals.size() != count || mesh.Uvs().size() != count || digitUp == glm::vec3(0.0f)) return false;
+  if (normals.size() != count || mesh.Uvs().size() != count || digitUp == glm::vec3(0.0f) || !(stretch >= 1.0f))
+    return false;
   std::vector<glm::vec2> uvs = mesh.Uvs();
   bool changed = false;
   // Cube faces are quads of four vertices in a row (the cube template's faces, combined).
@@ -55,7 +79,8 @@ bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digi
     const glm::vec3 right = glm::cross(normal, digitUp);
     for (size_t i = q; i < q + 4; ++i) {
       const glm::vec3 p = positions[i] - centre;
-      const glm::vec2 uv(std::round(glm::dot(p, right) / edge + 0.5f), std::round(glm::dot(p, digitUp) / edge + 0.5f));
+      const float v = std::round(glm::dot(p, digitUp) / edge + 0.5f);
+      const glm::vec2 uv(std::round(glm::dot(p, right) / edge + 0.5f), 0.5f + (v - 0.5f) / stretch);
       if (uv != uvs[i]) {
         uvs[i] = uv;
         changed = true;
@@ -66,7 +91,7 @@ bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digi
   return changed;
 }
 
-int NumberFaces::TurnModelDigits(engine::SceneObject* model, const glm::vec3& digitUp) {
+int NumberFaces::TurnModelDigits(engine::SceneObject* model, const glm::vec3& digitUp, float stretch) {
   if (!model) return 0;
   int turned = 0;
   for (const auto& child : model->Children()) {
@@ -75,7 +100,7 @@ int NumberFaces::TurnModelDigits(engine::SceneObject* model, const glm::vec3& di
     for (const auto& part : child->Children()) {
       if (part->Name() != ColorController::LOD_OBJECT_ORG) continue;
       if (auto* filter = part->GetComponent<engine::MeshFilter>(); filter && filter->SharedMesh())
-        turned += TurnHorizontalDigits(*filter->SharedMesh(), digitUp) ? 1 : 0;
+        turned += TurnHorizontalDigits(*filter->SharedMesh(), digitUp, stretch) ? 1 : 0;
     }
   }
   return turned;

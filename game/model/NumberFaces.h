@@ -22,12 +22,18 @@ class NumberFaces {
   [[nodiscard]] static glm::vec3 DigitUp(const glm::vec3& cameraUp, const glm::vec3& previous,
                                          float hysteresisDegrees = 3.0f);
 
+  // How much taller than on the side faces to draw the digits of horizontal faces, so that a
+  // low view, which flattens those faces, does not squash them: steps of 1, 1.25 and 1.6 by how
+  // steeply the camera looks down or up (|forward.y|); `previous` is kept near a step's edge.
+  [[nodiscard]] static float DigitStretch(float steepness, float previous);
+
   // Rewrites the texture coordinates of every horizontal quad of `mesh` so that its digit's top
-  // points along `digitUp` (one of the four horizontal axes). False when nothing changed.
-  static bool TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp);
+  // points along `digitUp` (one of the four horizontal axes), drawn `stretch` times taller (the
+  // picture's middle fills the face). False when nothing changed.
+  static bool TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp, float stretch = 1.0f);
 
   // Turns the number meshes of every colour group of `model`. The number of meshes changed.
-  static int TurnModelDigits(engine::SceneObject* model, const glm::vec3& digitUp);
+  static int TurnModelDigits(engine::SceneObject* model, const glm::vec3& digitUp, float stretch = 1.0f);
 };
 
 }  // namespace tessera

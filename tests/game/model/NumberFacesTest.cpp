@@ -1,7 +1,10 @@
 // Digits on top and bottom faces read upright whichever way the camera has turned, change only
-// when the view crosses a diagonal, and are never mirrored; side faces are left alone.
+// when the view crosses a diagonal, are never mirrored and are drawn taller when a low view
+// flattens them; side faces are left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/math/Euler.h"
@@ -89,4 +92,34 @@ TEST(NumberFacesTest, TheDigitsTurnOnlyWhenTheViewCrossesADiagonal) {
   }
   // A level view keeps what it had.
   EXPECT_EQ(NumberFaces::DigitUp(glm::vec3(0, 1, 0), glm::vec3(-1, 0, 0)), glm::vec3(-1, 0, 0));
+}
+
+TEST(NumberFacesTest, ALowViewDrawsHorizontalDigitsTallerSoTheyAreNotSquashed) {
+  struct Case {
+    float pitch;
+    float stretch;
+  };
+  const Case cases[] = {{10, 1.6f}, {20, 1.6f}, {30, 1.6f}, {40, 1.25f}, {55, 1.25f}, {65, 1.0f}, {90, 1.0f}, {-20, 1.6f}};
+  for (const Case& c : cases) {
+    const float steepness = std::sin(glm::radians(std::fabs(c.pitch)));
+    const float stretch = NumberFaces::DigitStretch(steepness, 0);
+    EXPECT_FLOAT_EQ(stretch, c.stretch) << c.pitch;
+    // What the viewer sees of the digit's height, against a face seen straight on.
+    const float shown = stretch * steepness;
+    if (std::fabs(c.pitch) >= 20) EXPECT_GE(shown, 0.5f) << c.pitch;
+    EXPECT_LE(shown, 1.1f) << c.pitch << ": never drawn much taller than it is";
+
+    engine::Mesh mesh;
+    mesh.AppendCubeFace(engine::CubeFace::Top);
+    NumberFaces::TurnHorizontalDigits(mesh, glm::vec3(0, 0, 1), stretch);
+    // The picture's middle fills the face: its vertical extent shrinks by the stretch, centred.
+    float lo = 1, hi = 0;
+    for (const glm::vec2& uv : mesh.Uvs()) lo = std::min(lo, uv.y), hi = std::max(hi, uv.y);
+    EXPECT_NEAR(hi - lo, 1.0f / stretch, 1e-6f) << c.pitch;
+    EXPECT_NEAR(hi + lo, 1.0f, 1e-6f) << c.pitch;
+  }
+  // Near an edge between steps the one shown stays.
+  EXPECT_FLOAT_EQ(NumberFaces::DigitStretch(0.56f, 1.6f), 1.6f);
+  EXPECT_FLOAT_EQ(NumberFaces::DigitStretch(0.54f, 1.25f), 1.25f);
+  EXPECT_FLOAT_EQ(NumberFaces::DigitStretch(0.6f, 1.6f), 1.25f);
 }
