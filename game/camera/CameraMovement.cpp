@@ -40,10 +40,6 @@ constexpr glm::vec3 RIGHT{1, 0, 0};
 constexpr glm::vec3 FORWARD{0, 0, 1};
 constexpr glm::vec3 BACK{0, 0, -1};
 
-// Components this small count as zero when a hit normal is read as an axis direction.
-constexpr float AXIS_EPSILON = 1e-5f;
-
-bool IsZero(const glm::vec3& v) { return engine::ApproxEqual(v, glm::vec3(0.0f)); }
 
 bool IsBoundary(const engine::SceneObject* object) {
   return object->Name() == CameraMovement::PLANE_NAME || object->CompareTag(CameraMovement::FACE_TAG);

@@ -166,7 +166,9 @@ TEST_P(MoveCameraTest, ABuriedCubeIsShownAlongTheFirstClearTilt) {
   events.clear();
   const uint64_t before = Rays();
   cam().MoveCamera(c.face, cube);
-  if (c.faceBlockerHalf < 1) EXPECT_LE(Rays() - before, SEARCH_RAY_BOUND) << "the sweeps find it before the ring of views";
+  if (c.faceBlockerHalf < 1) {
+    EXPECT_LE(Rays() - before, SEARCH_RAY_BOUND) << "the sweeps find it before the ring of views";
+  }
 
   EXPECT_TRUE(Near(camTransform().Forward(), -c.lookBackAlong, 1e-4f));
   // Centred, close enough to read, and the first thing a ray from the camera meets.
