@@ -98,6 +98,7 @@ class Scene {
   void RunLateUpdates();
   void EndFrame();  // deferred destruction, memory release, pending scene load
   void NotifyApplicationQuit();
+  void NotifyApplicationFocus(bool hasFocus);
   // Destroys everything, kept objects included (engine shutdown).
   void Clear();
 
