@@ -67,15 +67,16 @@ bool AutoSave::WriteRecordNow(bool pictured) {
   int packNumber = 0;
   if (!data || !Stamp(*data, modelNumber, packNumber)) return false;
   // A failure is logged and shown by the store; the file on disk keeps the last good save.
-  (void)DataController::Instance()->WriteSaveData(data, modelNumber, packNumber);
+  const bool written = DataController::Instance()->WriteSaveData(data, modelNumber, packNumber).Ok();
   written_ = Take();
   if (pictured) pictured_ = written_;
   lastWrite_ = clock();
   everWritten_ = true;
-  return true;
+  return written;
 }
 
 void AutoSave::SaveAfterBooster() {
+  // Settings that spent a bomb must not reach the disk before its cubes do.
   if (!WriteRecordNow()) return;
   auto flushed = GetEngine().GetSettings().Flush();
   (void)flushed;  // Flush logs its own failure and retries

@@ -28,7 +28,7 @@ class AutoSave : public engine::Component {
   std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
   // Writes the record on the main thread now (SaveGame's write; `pictured`: its thumbnail was
-  // just taken); false when there is no record to write.
+  // just taken); false when there is no record or the write failed.
   bool WriteRecordNow(bool pictured = false);
   // A booster was paid for what was just painted: the record first, then the settings.
   void SaveAfterBooster();
