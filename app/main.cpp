@@ -85,7 +85,8 @@ class PaintProgressLog : public engine::Component {
  protected:
   void Update() override {
     const tessera::PlayerController* player = tessera::PlayerController::Current();
-    if (!file || !player) return;
+    // From the moment painting is live: the first line is what the save restored.
+    if (!file || !player || !tessera::PlayerController::isPlay) return;
     if (player->coloredObjectCount == logged_) return;
     logged_ = player->coloredObjectCount;
     const double now =
