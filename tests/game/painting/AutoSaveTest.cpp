@@ -111,6 +111,10 @@ TEST_P(StopTest, SavesTheModelOnScreenAndFlushesTheSettings) {
   ASSERT_EQ(Saved().size(), 1u);
   engine->GetSettings().SetInt("ORBEN_COINS", 77);
   ASSERT_TRUE(engine::files::Delete(ThumbnailFile(0)));
+  tessera::CameraMovement& camera = *player->cameraMovement;
+  rig.view->SetOrthographicSize(gm->sizeShowNumberFace - 0.2f);  // close enough to read the numbers
+  camera.CheckCameraZoomSize();
+  ASSERT_TRUE(camera.hasZoomIn);
 
   StopTheGame(GetParam());
 
@@ -122,6 +126,7 @@ TEST_P(StopTest, SavesTheModelOnScreenAndFlushesTheSettings) {
     // The game goes on as it was, numbers shown again after the thumbnail's far view.
     EXPECT_FALSE(engine->QuitRequested());
     EXPECT_TRUE(PlayerController::isPlay);
+    EXPECT_TRUE(camera.hasZoomIn);
     HoldAndDrag({Cube(0, 3)});
     EXPECT_TRUE(Cube(0, 3)->hasColored);
   } else {
