@@ -322,28 +322,24 @@ void Scene::DestroyNonPersistent() {
   for (SceneObject* o : doomed) DestroyImmediate(o);
 }
 
-namespace {
-// Every awoken component, as references: a call may destroy others.
-std::vector<Ref<Component>> AwokenComponents(const std::vector<std::unique_ptr<SceneObject>>& roots,
-                                             const std::function<bool(const Component&)>& awoken) {
+std::vector<Ref<Component>> Scene::AwokenComponents() const {
   std::vector<Ref<Component>> all;
   std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
-    for (auto& c : o->Components())
-      if (awoken(*c)) all.emplace_back(c.get());
-    for (auto& child : o->Children()) collect(child.get());
+    for (auto& c : o->components_)
+      if (c->awoken_) all.emplace_back(c.get());
+    for (auto& child : o->children_) collect(child.get());
   };
-  for (auto& root : roots) collect(root.get());
+  for (auto& root : roots_) collect(root.get());
   return all;
 }
-}  // namespace
 
 void Scene::NotifyApplicationQuit() {
-  for (auto& ref : AwokenComponents(roots_, [](const Component& c) { return c.awoken_; }))
+  for (auto& ref : AwokenComponents())
     if (Component* c = ref.Get()) c->OnApplicationQuit();
 }
 
 void Scene::NotifyApplicationFocus(bool hasFocus) {
-  for (auto& ref : AwokenComponents(roots_, [](const Component& c) { return c.awoken_; }))
+  for (auto& ref : AwokenComponents())
     if (Component* c = ref.Get()) c->OnApplicationFocus(hasFocus);
 }
 
