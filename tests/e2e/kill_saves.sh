@@ -116,8 +116,14 @@ window_run() {
   DISPLAY=$display SDL_VIDEODRIVER=x11 "$game" --autoplay --pack Toys --model Player \
     --data-dir "$data" --progress-log "$log" >"$work/run$run.out" 2>"$log.err" &
   game_pid=$!
-  local wid
-  wid=$(DISPLAY=$display timeout 20 xdotool search --sync --name '^Tessera$' | head -n1)
+  # Polled rather than --sync: a window that goes while xdotool walks the tree makes it give up
+  # with BadWindow.
+  local wid=""
+  for _ in $(seq 100); do
+    wid=$(DISPLAY=$display xdotool search --name '^Tessera$' 2>/dev/null | head -n1)
+    [[ -n "$wid" ]] && break
+    sleep 0.2
+  done
   [[ -n "$wid" ]] || fail "no game window"
   for _ in $(seq 300); do  # until it has painted a little
     [[ -s $log ]] && (($(last_painted "$log") > $(first_painted "$log") + 10)) && break
