@@ -223,8 +223,17 @@ int RunWindow(engine::Engine& engine, const Options& options) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool dataDirGiven = false;
-  for (const auto& a : args)
-    if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) dataDirGiven = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a != "--data-dir" && a.rfind("--data-dir=", 0) != 0) continue;
+    dataDirGiven = true;
+    // An empty folder name would put saves in the working folder, where start-up also tidies.
+    const bool empty = a == "--data-dir=" || (a == "--data-dir" && i + 1 < args.size() && args[i + 1].empty());
+    if (empty) {
+      std::fprintf(stderr, "tessera: --data-dir needs a folder\n");
+      return 2;
+    }
+  }
   engine::paths::ConsumeArguments(args);
   Options options;
   for (size_t i = 0; i < args.size(); ++i) {

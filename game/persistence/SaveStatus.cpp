@@ -50,8 +50,35 @@ void SaveStatus::SetSucceeded(SaveKind kind, bool log) {
   s = Streak{};
 }
 
+void SaveStatus::ReportRead(ReadNotice notice) {
+  if (!noticedPaths_.insert(notice.path).second) return;
+  readNotices_.push_back(std::move(notice));
+}
+
+void SaveStatus::ReportNotDeleted(const std::string& path, const std::string& subject) {
+  readNotices_.push_back({SaveKind::Progress, ReadNotice::What::NotDeleted, path, subject});
+}
+
 void SaveStatus::EndFrame() {
   const engine::Settings& settings = engine_.GetSettings();
+  if (settings.ReadProblems() != seenSettingsProblems_) {
+    seenSettingsProblems_ = settings.ReadProblems();
+    ReadNotice notice;
+    notice.kind = SaveKind::Settings;
+    notice.path = settings.FilePath();
+    switch (settings.LastOutcome()) {
+      case engine::Settings::ReadOutcome::Held:
+        notice.what = ReadNotice::What::Held;
+        break;
+      case engine::Settings::ReadOutcome::KeptAside:
+        notice.what = ReadNotice::What::KeptAside;
+        break;
+      default:
+        notice.what = ReadNotice::What::CopyKeptAside;
+        break;
+    }
+    ReportRead(std::move(notice));
+  }
   const bool failing = settings.WriteFailing();
   if (failing == At(SaveKind::Settings).failing) return;
   if (failing)

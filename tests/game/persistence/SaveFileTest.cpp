@@ -143,7 +143,7 @@ TEST_F(SaveFileTest, MissingEmptyAndDamagedFilesGiveANewRecordAndKeepTheDamagedO
     const JsonData data = JsonData::ReadFromFile(path);
     EXPECT_TRUE(data.IsDefault()) << c.name;
     bool aside = false;
-    for (auto& name : engine::files::List(Folder())) aside |= name.find(".corrupt-") != std::string::npos;
+    for (auto& name : engine::files::List(Folder())) aside |= name.find(".damaged-") != std::string::npos;
     EXPECT_EQ(aside, c.keptAside) << c.name;
     if (c.keptAside) {
       EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, path)) << c.name;
