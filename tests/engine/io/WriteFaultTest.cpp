@@ -98,11 +98,11 @@ TEST(TempFilesTest, LeftoversOfAnInterruptedWriteAreRecognisedAndRemovedAlone) {
   for (const char* keep : {"notes.tmp", "a.tmpl", ".tmp12", "b.tmp12x", "holiday.png.tmp123",
                            "savedata2PACK1.json.tmp4521", ".tessera-partial-12"})
     ASSERT_TRUE(files::WriteText(dir.File(keep), "x"));
-  std::filesystem::create_directories(dir.File("folder.json.tessera-partial-7"));
   const auto before = files::List(dir.Path());
   int temps = 0;
   for (const auto& name : before) temps += files::IsTempFileName(name);
   EXPECT_EQ(temps, 1) << "only the interrupted write's file";
+  std::filesystem::create_directories(dir.File("folder.json.tessera-partial-7"));  // only files go
 
   EXPECT_EQ(files::RemoveTempFiles(dir.Path()), 1);
   EXPECT_EQ(files::List(dir.Path()),
