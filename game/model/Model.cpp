@@ -147,8 +147,8 @@ void Model::ReconcileSaveRecord() {
     ++added;
   }
   if (duplicates > 0 || added > 0)
-    engine::LogWarning("Save record: ", duplicates, " repeated cube entries counted once, ", added,
-                       " cubes listed as painted in one list only marked painted in both");
+    engine::LogWarning("Save record: repeated cube entries counted once: ", duplicates,
+                       "; cubes listed as painted in one list only, now painted in both: ", added);
 }
 
 void Model::HandleLastSaveData() {

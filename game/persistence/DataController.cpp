@@ -84,7 +84,8 @@ engine::Result<void> DataController::DeleteSaveData(int modelIndex, int packInde
 std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex, size_t cubeCount) {
   const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
   JsonData::FileState state = JsonData::FileState::Missing;
-  auto record = std::make_shared<JsonData>(JsonData::ReadFromFile(path, SaveSizeLimit(cubeCount), &state));
+  auto record = std::make_shared<JsonData>(
+      engine::files::Exists(path) ? JsonData::ReadFromFile(path, SaveSizeLimit(cubeCount), &state) : JsonData{});
   if (state != JsonData::FileState::Missing && state != JsonData::FileState::Read) {
     ReadNotice notice;
     notice.kind = SaveKind::Progress;
