@@ -30,6 +30,10 @@ using testing_support::UnreadableKind;
 constexpr int ALL = CharacterSelectManager::ALL_LIST_KEY;
 constexpr int COLORED = CharacterSelectManager::COLORED_LIST_KEY;
 
+std::string KindCaseName(const ::testing::TestParamInfo<UnreadableKind>& kind) {
+  return testing_support::KindName(kind.param);
+}
+
 class UnusualFilesInPlayTest : public testing_support::GameHarness {
  protected:
   SaveNotice& Notice() { return *scene().FindObjectOfType<SaveNotice>(); }
@@ -99,7 +103,7 @@ TEST_P(UnreadableSaveTest, TheModelOpensAndPlaysOnTheFileIsNeverWrittenOverAndTh
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSaveTest,
                          ::testing::Values(UnreadableKind::Folder, UnreadableKind::Fifo, UnreadableKind::IoError),
-                         [](const auto& info) { return std::string(testing_support::KindName(info.param)); });
+                         KindCaseName);
 
 TEST_F(UnusualFilesInPlayTest, ADamagedSaveIsKeptAsideAndNamedToThePlayer) {
   const std::string save = SavePath(0);
@@ -145,7 +149,7 @@ TEST_P(UnreadableSettingsTest, CoinsBoostersAndUnlocksAreLeftAsTheyAreAndThePlay
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSettingsTest,
                          ::testing::Values(UnreadableKind::Folder, UnreadableKind::Fifo, UnreadableKind::IoError),
-                         [](const auto& info) { return std::string(testing_support::KindName(info.param)); });
+                         KindCaseName);
 
 TEST_F(UnusualFilesInPlayTest, CoinsOrBoostersOutOfRangeAreReportedAndACopyKeptAside) {
   const std::string file = settings().FilePath();
