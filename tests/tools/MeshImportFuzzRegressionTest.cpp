@@ -6,14 +6,14 @@
 #include <string>
 
 #include "voxelizer/MeshImporter.h"
-#include "support/SourcePath.h"
 
 namespace voxelizer_tests {
 namespace {
 
 TEST(MeshImportFuzzRegression, FaceIndexOutOfRangeIsAnError) {
-  // Beside this file.
-  const std::string path = (testing_support::SourceFolderOf(__FILE__) / "fuzz" / "index-out-of-range.obj").string();
+  // Beside this file; CMake passes sources by absolute path.
+  const std::string path =
+      (std::filesystem::path(TESSERA_TESTS_SOURCE_DIR) / "tools" / "fuzz" / "index-out-of-range.obj").string();
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
   voxelizer::ImportReport report;
   auto mesh = voxelizer::ImportModel(path, {}, &report);

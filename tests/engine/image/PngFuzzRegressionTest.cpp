@@ -9,13 +9,12 @@
 
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
-#include "support/SourcePath.h"
 
 namespace {
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  // Beside this file.
-  const std::string path = (testing_support::SourceFolderOf(__FILE__) / "fuzz" / name).string();
+  // Beside this file; CMake passes sources by absolute path.
+  const std::string path = (std::filesystem::path(TESSERA_TESTS_SOURCE_DIR) / "engine" / "image" / "fuzz" / name).string();
   auto bytes = engine::files::ReadBytes(path);
   EXPECT_TRUE(bytes) << path;
   return bytes ? *bytes : std::vector<uint8_t>{};

@@ -49,9 +49,10 @@ class UnusualFilesInPlayTest : public testing_support::GameHarness {
     return model.empty() ? l.GetTranslation(name) : l.Format(name, {model});
   }
   tessera::SaveStatus& Status() { return engine->Get<tessera::SaveStatus>(); }
-  // Opens a model of the gallery's ALL list and goes back, which saves it.
+  // Opens a model of the gallery's ALL list, paints a cube and goes back, which saves it.
   void Visit(int item) {
     ASSERT_TRUE(OpenFromGallery(ALL, item));
+    PaintACube();
     Player().HandleBackBtn();
     Step(3);
     ASSERT_TRUE(Screens().selectionUi->ActiveSelf()) << "back in the gallery";
