@@ -39,7 +39,7 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
   {
     std::lock_guard lock(g_mutex);
     if (auto it = g_held.find(Key(path)); it != g_held.end())
-      return MakeError("'" + path + "' is left as it is: it could not be read (" + it->second + ")");
+      return MakeError("'" + path + "' " + HELD_MARK + " (" + it->second + ")");
   }
   const fs::path target(path);
   if (target.has_parent_path()) {
@@ -254,6 +254,10 @@ Result<std::vector<uint8_t>> ReadHead(const std::string& path, size_t count, Rea
 void Hold(const std::string& path, const std::string& why) {
   std::lock_guard lock(g_mutex);
   g_held[Key(path)] = why;
+}
+
+bool IsHeldRefusal(const std::string& errorMessage) {
+  return errorMessage.find(HELD_MARK) != std::string::npos;
 }
 
 void Release(const std::string& path) {

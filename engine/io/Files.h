@@ -42,6 +42,10 @@ Result<std::vector<uint8_t>> ReadHead(const std::string& path, size_t count, Rea
 // through this module replaces it, so what it holds is there when it can be read again. Any
 // thread may ask; the writes of every thread are refused.
 void Hold(const std::string& path, const std::string& why);
+// The error of a write refused because its file is held says so with this text: callers that
+// report failures to the player can tell it from a full disk (the player heard of it already).
+inline constexpr const char* HELD_MARK = "is left as it is: it could not be read";
+[[nodiscard]] bool IsHeldRefusal(const std::string& errorMessage);
 void Release(const std::string& path);
 void ReleaseAll();
 [[nodiscard]] bool IsHeld(const std::string& path);

@@ -152,7 +152,7 @@ Result<void> Settings::Flush() {
   if (!dirty_) return {};
   // Held: the player was told when it was read; retrying would only repeat that.
   if (files::IsHeld(FilePath()))
-    return MakeError("'" + FilePath() + "' is left as it is: it could not be read");
+    return MakeError("'" + FilePath() + "' " + files::HELD_MARK);
   nlohmann::json json = nlohmann::json::object();
   for (auto& [key, value] : values_)
     std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);

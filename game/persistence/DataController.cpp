@@ -128,7 +128,7 @@ engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> dat
   if (!saveData_) saveData_ = std::make_shared<JsonData>();
   const std::string path = GetSaveDataFilePath(currentlyLoadedProfileNumber_, pack);
   if (engine::files::IsHeld(path))
-    return engine::MakeError("'" + path + "' is left as it is: it could not be read");
+    return engine::MakeError("'" + path + "' " + engine::files::HELD_MARK);
   auto written = saveData_->WriteToFile(path);
   // SaveStatus logs a failure once per failing streak, and the save notice shows it.
   GetEngine().Get<SaveStatus>().Report(SaveKind::Progress, written);

@@ -1,6 +1,7 @@
 #include "game/persistence/SaveStatus.h"
 
 #include "engine/core/Log.h"
+#include "engine/io/Files.h"
 #include "engine/io/Settings.h"
 
 namespace tessera {
@@ -27,6 +28,8 @@ bool SaveStatus::Failing() const {
 }
 
 void SaveStatus::Report(SaveKind kind, const engine::Result<void>& result) {
+  // A held file refuses every write; the player was told when it could not be read.
+  if (!result && engine::files::IsHeldRefusal(result.ErrorMessage())) return;
   if (result)
     SetSucceeded(kind, true);
   else

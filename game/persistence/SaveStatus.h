@@ -34,7 +34,8 @@ class SaveStatus : public engine::Service {
  public:
   explicit SaveStatus(engine::Engine& engine) : engine_(engine) {}
 
-  // The outcome of one save of `kind`.
+  // The outcome of one save of `kind`. A write refused because its file is held is neither: the
+  // player heard of that file when it was read.
   void Report(SaveKind kind, const engine::Result<void>& result);
 
   [[nodiscard]] bool Failing() const;

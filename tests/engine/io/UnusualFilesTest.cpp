@@ -68,7 +68,8 @@ TEST(UnusualFilesTest, AHeldFileIsNeverReplacedFromAnyThreadUntilReleased) {
   files::Hold(path, "test");
   EXPECT_TRUE(files::IsHeld(dir.Path() + "//./save.json")) << "one file, however it is spelt";
   auto written = files::WriteText(dir.Path() + "//save.json", "fresh");
-  EXPECT_FALSE(written);
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(files::IsHeldRefusal(written.ErrorMessage())) << written.ErrorMessage();
   Result<void> fromThread;
   std::thread([&] { fromThread = files::WriteText(path, "from a writer thread"); }).join();
   EXPECT_FALSE(fromThread);

@@ -84,6 +84,9 @@ TEST_P(UnreadableSaveTest, TheModelOpensAndPlaysOnTheFileIsNeverWrittenOverAndTh
   EXPECT_TRUE(tessera::DataController::IsHeld(1, 1));
   EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, save)) << "the log names the file";
   EXPECT_FALSE(Status().Failing()) << "no failed-save notice: the player heard of it already";
+  // A writer on another thread reports what the file writer says: the same refusal.
+  Status().Report(tessera::SaveKind::Progress, engine::files::WriteText(save, "{}"));
+  EXPECT_FALSE(Status().Failing());
   ASSERT_TRUE(Notice().IsShowing());
   EXPECT_EQ(NoticeText(), Phrase(SaveNotice::PROGRESS_HELD_PHRASE, ModelName(0, 0)));
   TapNotice();
