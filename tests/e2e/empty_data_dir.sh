@@ -14,7 +14,7 @@ for args in "--data-dir=" "--data-dir ''"; do
   out=$("$tessera" "$@" --headless --frames 1 2>&1)
   status=$?
   [[ $status -eq 2 ]] || { echo "empty_data_dir: '$args' exited with $status: $out"; exit 1; }
-  grep -q -- "--data-dir needs a folder" <<<"$out" || { echo "empty_data_dir: no message for '$args': $out"; exit 1; }
+  grep -q -- "--data-dir.*empty" <<<"$out" || { echo "empty_data_dir: no message for '$args': $out"; exit 1; }
 done
 [[ -f notes.json.tmp123 && ! -e Resources ]] || { echo "empty_data_dir: the working folder was touched"; exit 1; }
 echo "empty_data_dir: refused"
