@@ -6,6 +6,8 @@
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
 
+#include <string>
+
 namespace tessera {
 
 void CoinManager::Awake() {
@@ -22,7 +24,13 @@ void CoinManager::OnDestroy() {
 
 void CoinManager::Reset() {
   engine::Settings& settings = GetEngine().GetSettings();
-  SetCoins(settings.HasKey(PPK_COINS) ? settings.GetInt(PPK_COINS) : initialCoins);
+  int coins = settings.HasKey(PPK_COINS) ? settings.GetInt(PPK_COINS) : initialCoins;
+  if (coins < 0) {
+    // No play takes the balance below 0: the file is damaged. Its copy keeps the number.
+    settings.KeepCopyAside(std::string("'") + PPK_COINS + "' holds " + std::to_string(coins) + ", below 0");
+    coins = initialCoins;
+  }
+  SetCoins(coins);
 }
 
 void CoinManager::Store() {

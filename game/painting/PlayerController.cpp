@@ -28,6 +28,7 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
+#include "game/gallery/StockPicture.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
@@ -768,10 +769,11 @@ void PlayerController::StartLoadSprite() {
 void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad) {
   if (engine::files::Exists(ThumbnailPath(packIndex, modelIndex))) {
     if (isLoad) {
+      // A thumbnail that cannot be shown leaves the model its stock picture.
       if (engine::TexturePtr texture = GetTextureByIndex(packIndex, modelIndex))
         pack[modelIndex].thisSprite = engine::ui::Sprite::Create(texture);
       else
-        pack[modelIndex];
+        pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
     }
     const ModelColored colored{packIndex, modelIndex};
     if (std::find(modelColoreds.begin(), modelColoreds.end(), colored) == modelColoreds.end())
@@ -779,26 +781,31 @@ void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, S
     return;
   }
   if (!isLoad) return;
-  SpriteObject& entry = pack[modelIndex];
-  if (CharacterManager* packs = CharacterManager::Instance)
-    if (const ModelInPack* model = packs->Model(packIndex, modelIndex); model && !model->screenShot.empty()) {
-      const std::string file = engine::files::Join(engine::paths::AssetsPath(), model->screenShot);
-      if (engine::files::IsInside(engine::paths::AssetsPath(), file))
-        if (auto image = engine::LoadPng(file))
-          entry.thisSprite = engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(*image), file));
-    }
+  pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
+}
+
+int PlayerController::ThumbnailSizeLimit() {
+  // Thumbnails are square at the capture's size; 400 covers those of earlier runs too.
+  int side = 400;
+  if (auto* shot = GetScene().FindObjectOfType<TakeScreenShot>()) side = std::max(side, shot->resolutionWidth);
+  return side;
 }
 
 engine::TexturePtr PlayerController::GetTextureByIndex(int packIndex, int modelIndex) {
   const std::string path = ThumbnailPath(packIndex, modelIndex);
-  auto bytes = engine::files::ReadBytes(path);
-  if (!bytes) return nullptr;
-  auto image = engine::DecodePng(*bytes);
-  if (!image) {
-    engine::LogWarning("Thumbnail ", path, " is not a PNG picture: ", image.ErrorMessage());
+  engine::files::ReadFault fault = engine::files::ReadFault::None;
+  auto image = engine::LoadPng(path, ThumbnailSizeLimit(), &fault);
+  if (image) return std::make_shared<engine::Texture>(std::move(*image), path);
+  if (fault == engine::files::ReadFault::Missing) return nullptr;
+  if (fault == engine::files::ReadFault::NotAFile || fault == engine::files::ReadFault::Unreadable) {
+    engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown");
     return nullptr;
   }
-  return std::make_shared<engine::Texture>(std::move(*image), path);
+  // Damaged or oversized: kept for whoever wants to look, out of the way of the next capture.
+  auto aside = engine::files::KeepAside(path, "damaged");
+  engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown, and the file ",
+                     aside ? "is kept as '" + *aside + "'" : "could not be moved aside: " + aside.ErrorMessage());
+  return nullptr;
 }
 
 void PlayerController::StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite) {

@@ -165,7 +165,11 @@ class PlayerController : public engine::Component {
   // --- Thumbnails --------------------------------------------------------------------------
   void StartLoadSprite();
   void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
+  // Empty when the file is missing, unreadable, damaged or larger than a thumbnail can be (a
+  // damaged or oversized one is moved aside).
   engine::TexturePtr GetTextureByIndex(int packIndex, int modelIndex);
+  // The largest width and height a thumbnail file may declare.
+  [[nodiscard]] int ThumbnailSizeLimit();
   void StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
   engine::ui::Sprite GetModelSpriteByIndex(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
   engine::Task GetSpriteTask(int packIndex, int modelIndex, engine::Ref<engine::SceneObject> objectUseSprite);
