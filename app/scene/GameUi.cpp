@@ -361,13 +361,13 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
 
   // The model's overall progress, a thin bar under the top row with its percentage.
   auto* track = Stretched(scene, "Progress", screen, {0, 1}, {1, 1}, {150, -146}, {-150, -138});
-  Fill(track, Color{0.18f, 0.18f, 0.23f, 0.15f}, 4)->raycastTarget = false;
+  Fill(track, Color{1, 1, 1, 0.3f}, 4)->raycastTarget = false;
   auto* filled = Fill(Stretched(scene, "Bar", track), colors::PROGRESS, 4);
   filled->raycastTarget = false;
   filled->fillMethod = engine::ui::FillMethod::Horizontal;
   filled->fillAmount = 0;
   auto* percent = Label(Stretched(scene, "Percent", track, {1, 0.5f}, {1, 0.5f}, {8, -16}, {88, 16}), "0%", 24,
-                        colors::INK, true);
+                        colors::SURFACE, true);
   percent->wrap = false;
   percent->horizontalAlign = engine::ui::HorizontalAlign::Left;
   auto* progress = track->AddComponent<PaintProgress>();
