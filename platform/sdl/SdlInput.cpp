@@ -49,6 +49,15 @@ SdlInputMapper::SdlInputMapper(engine::Engine& engine)
   // The left button is reported as mouse button and touch here; the input state must not make a
   // second mouse press out of that touch.
   input_.simulateMouseWithTouches = false;
+  // A desktop has a mouse before anything is pressed; the first finger says otherwise.
+  input_.PushPointerDevice(engine::PointerDevice::Mouse);
+  device_ = engine::PointerDevice::Mouse;
+}
+
+void SdlInputMapper::NoteDevice(engine::PointerDevice device) {
+  if (device == device_) return;
+  device_ = device;
+  input_.PushPointerDevice(device);
 }
 
 void SdlInputMapper::SetWindowSize(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
@@ -83,6 +92,7 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION: {
       const SDL_MouseMotionEvent& e = event.motion;
       if (e.which == SDL_TOUCH_MOUSEID) return false;  // made from a finger we already have
+      NoteDevice(engine::PointerDevice::Mouse);
       pointer_ = ToPixels(static_cast<float>(e.x), static_cast<float>(e.y));
       if (primary_ == Primary::None || primary_ == Primary::Mouse)
         input_.PushMouseMove(pointer_, ToPixelDelta(static_cast<float>(e.xrel), static_cast<float>(e.yrel)));
@@ -92,10 +102,12 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID) return false;
+      NoteDevice(engine::PointerDevice::Mouse);
       HandleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
       return true;
     case SDL_MOUSEWHEEL:
       if (event.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      NoteDevice(engine::PointerDevice::Mouse);
       HandleWheel(event.wheel);
       return true;
     case SDL_FINGERDOWN:
@@ -104,6 +116,7 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
       // With SDL_HINT_MOUSE_TOUCH_EVENTS on, the mouse comes back as fingers of this device:
       // the mouse events already count it.
       if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+      NoteDevice(engine::PointerDevice::Touch);
       HandleFinger(event.tfinger);
       return true;
     case SDL_KEYDOWN:
@@ -246,16 +259,17 @@ void SdlInputMapper::StartPinch() {
   const int frames = std::max(1, static_cast<int>(std::lround(std::abs(wheelFrames_))));
   wheelFrames_ -= direction * static_cast<float>(frames);
   const float minHalfGap = 0.05f * width;
+  const float drift = wheelPinch.driftPixels * static_cast<float>(std::min(wheelPinch.driftFrames, frames));
+  const float travel = spread * static_cast<float>(frames) + drift;
   float halfGap = 0.5f * wheelPinch.startGap * width;
-  if (direction < 0) halfGap = std::max(halfGap, minHalfGap + spread * static_cast<float>(frames));
+  if (direction < 0) halfGap = std::max(halfGap, minHalfGap + travel);
   // Keep both fingers on the screen for the whole gesture.
-  const float widest = direction > 0 ? halfGap + spread * static_cast<float>(frames) : halfGap;
+  const float widest = direction > 0 ? halfGap + travel : halfGap;
   const float margin = std::min(widest + 1.0f, width * 0.5f);
-  const float drift = wheelPinch.driftPixels * static_cast<float>(wheelPinch.driftFrames);
   pinch_ = Pinch{};
   pinch_.active = true;
   pinch_.center = {std::clamp(pointer_.x, margin, width - margin),
-                   std::clamp(pointer_.y, 1.0f, std::max(1.0f, static_cast<float>(drawable_.y) - drift - 1.0f))};
+                   std::clamp(pointer_.y, 1.0f, std::max(1.0f, static_cast<float>(drawable_.y) - 1.0f))};
   pinch_.halfGap = halfGap;
   pinch_.direction = direction;
   pinch_.movingFramesLeft = frames;
@@ -281,8 +295,9 @@ void SdlInputMapper::StepPinch() {
   }
   const float width = static_cast<float>(drawable_.x);
   const glm::vec2 before = PinchFinger(0);
-  pinch_.halfGap = std::max(pinch_.halfGap + pinch_.direction * wheelPinch.spreadPerFrame * width, 0.02f * width);
-  if (pinch_.movedFrames < wheelPinch.driftFrames) pinch_.center.y += wheelPinch.driftPixels;
+  const float drift = pinch_.movedFrames < wheelPinch.driftFrames ? wheelPinch.driftPixels : 0.0f;
+  pinch_.halfGap =
+      std::max(pinch_.halfGap + pinch_.direction * (wheelPinch.spreadPerFrame * width + drift), 0.02f * width);
   ++pinch_.movedFrames;
   --pinch_.movingFramesLeft;
   for (int i = 0; i < 2; ++i) input_.PushTouch(pinch_.ids[i], PinchFinger(i), TouchPhase::Moved);
