@@ -26,6 +26,7 @@
 #include "game/ui/CenteredGrid.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/PaintProgress.h"
+#include "game/ui/ColourBlindMode.h"
 #include "game/painting/LastCubesOutline.h"
 #include "game/ui/ColorSelect.h"
 #include "game/ui/LanguageSwitchFlagControl.h"
@@ -258,6 +259,11 @@ SceneObject* MakeColorNumber(Scene& scene, SceneObject* parent) {
   Circle(scene, "Dot", done->Owner(), {0.5f, 0.5f}, 32, colors::PROGRESS);
   Glyph(scene, done->Owner(), "\xE2\x9C\x93", 24, colors::SURFACE);  // ✓
   done->Owner()->SetActive(false);
+  // Colour-blind mode: the colour's shape on a small plate at the swatch's lower left.
+  auto* shape = Circle(scene, "Symbol", o, {0.5f, 0.5f}, 36, colors::SURFACE, {-30, -30});
+  Circle(scene, "Rim", shape->Owner(), {0.5f, 0.5f}, 32, colors::BACKGROUND);
+  cb->symbolText = Glyph(scene, shape->Owner(), "", 22, colors::INK);
+  shape->Owner()->SetActive(false);
   cb->button = button;
   cb->btnImg = swatchImg;
   cb->indexText = number;
@@ -503,7 +509,7 @@ void Flag(Scene& scene, SceneObject* parent, const FlagLook& look, glm::vec2 siz
 void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* screen = Stretched(scene, "SettingsUI", canvas);
   Fill(screen, colors::SHADE);
-  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 820});
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 946});
   Fill(card, colors::SURFACE, 32);
   PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {420, 90}, {0, -24}, {0.5f, 1}), "Settings/title", 48,
               colors::INK, true);
@@ -542,10 +548,27 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   };
   toggleRow("Sound", "Settings/sound", -140, false, ui.uiManager->soundOnBtn, ui.uiManager->soundOffBtn);
   toggleRow("Music", "Settings/music", -266, true, ui.uiManager->musicOnBtn, ui.uiManager->musicOffBtn);
+  {
+    auto* row = Pinned(scene, "ColourBlind", card, {0.5f, 1}, {540, 110}, {0, -392}, {0.5f, 1});
+    Fill(row, colors::BACKGROUND, 24)->raycastTarget = false;
+    auto* label = PhraseLabel(Stretched(scene, "Label", row, {0, 0}, {0.72f, 1}, {28, 0}, {0, 0}),
+                              "Settings/colourBlind", 32, colors::INK, true);
+    label->horizontalAlign = engine::ui::HorizontalAlign::Left;
+    auto* mode = row->AddComponent<ColourBlindMode>();
+    for (int state = 0; state < 2; ++state) {
+      const bool isOn = state == 0;
+      auto* b = RoundButton(scene, isOn ? "On" : "Off", row, {1, 0.5f}, 84, {-62, 0},
+                            isOn ? colors::ACCENT : colors::MUTED);
+      // Shapes on, or a plain dot.
+      Glyph(scene, b->Owner(), isOn ? "\xE2\x96\xB2\xE2\x97\x8F" : "\xE2\x97\x8F", 30, colors::SURFACE);
+      OnTap(b, mode, [](ColourBlindMode& m) { m.Toggle(); });
+      (isOn ? mode->onBtn : mode->offBtn) = b->Owner();
+    }
+  }
 
-  PhraseLabel(Pinned(scene, "LanguageTitle", card, {0.5f, 1}, {540, 60}, {0, -402}, {0.5f, 1}), "Settings/language",
+  PhraseLabel(Pinned(scene, "LanguageTitle", card, {0.5f, 1}, {540, 60}, {0, -528}, {0.5f, 1}), "Settings/language",
               34, colors::INK, true);
-  auto* current = Pinned(scene, "LanguageName", card, {0.5f, 1}, {540, 44}, {0, -458}, {0.5f, 1});
+  auto* current = Pinned(scene, "LanguageName", card, {0.5f, 1}, {540, 44}, {0, -584}, {0.5f, 1});
   PhraseLabel(current, "Settings/languageName", 28, colors::MUTED);
 
   const Color red{0.84f, 0.15f, 0.2f, 1}, white{1, 1, 1, 1}, blue{0.1f, 0.25f, 0.6f, 1}, green{0.0f, 0.55f, 0.3f, 1},
@@ -559,7 +582,7 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
       {"fr", true, {blue, white, red}},
       {"pt", true, {green, red, red}},
   };
-  auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -520}, {0.5f, 1});
+  auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -646}, {0.5f, 1});
   auto* layout = grid->AddComponent<engine::ui::LayoutGroup>();
   layout->axis = engine::ui::LayoutAxis::Grid;
   const glm::vec2 flagCell{120, 96};

@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "game/painting/PlayerController.h"
+#include "game/ui/ColourBlindMode.h"
 
 namespace tessera {
 
@@ -13,6 +14,14 @@ void ColorButtonController::OnEnable() {
 }
 
 void ColorButtonController::OnDisable() { changeCurrent_.Disconnect(); }
+
+void ColorButtonController::Update() {
+  // The switch can change in the settings while the palette is up.
+  if (auto* t = symbolText.Get()) {
+    engine::SceneObject* badge = t->Owner()->Parent();
+    if (badge && badge->ActiveSelf() != ColourBlindMode::enabled) badge->SetActive(ColourBlindMode::enabled);
+  }
+}
 
 void ColorButtonController::OnChangeCurrentEvent(int current) {
   if (current == index)

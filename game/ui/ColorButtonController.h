@@ -21,6 +21,7 @@ class ColorButtonController : public engine::Component {
   engine::Ref<engine::ui::Image> highlightImg;
   engine::Ref<engine::ui::Image> progressRing;    // radial fill: painted / total
   engine::Ref<engine::SceneObject> doneMark;      // the tick, shown once the colour is finished
+  engine::Ref<engine::ui::Text> symbolText;       // colour-blind mode: the colour's shape
   int index = 0;
   // The colour the button shows now (kept also without images, e.g. in model tests).
   engine::Color color = engine::Color::White();
@@ -40,6 +41,7 @@ class ColorButtonController : public engine::Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void Update() override;
 
  private:
   engine::Connection changeCurrent_;

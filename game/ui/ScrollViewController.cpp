@@ -12,6 +12,9 @@
 #include "game/model/ColorController.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/ColorSelect.h"
+#include "game/ui/ColourBlindMode.h"
+#include "game/ui/ColourSymbols.h"
+#include "engine/io/Settings.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {
@@ -41,6 +44,14 @@ void ScrollViewController::CreateColorNumber() {
   PlayerController* pc = PlayerController::Current();
   // The root's last child is the ground plate, not a colour group.
   const int groups = static_cast<int>(model->ChildCount()) - 1;
+  // Colour-blind shapes, chosen from the authored colours so that they stay put on a recolour.
+  std::vector<engine::Color> authored;
+  for (int i = 0; i < groups; ++i) {
+    auto* g = model->GetChild(static_cast<size_t>(i))->GetComponent<ColorController>();
+    authored.push_back(g ? g->originalColor : engine::Color::White());
+  }
+  const std::vector<int> symbols = colour_symbols::Assign(authored);
+  ColourBlindMode::enabled = GetEngine().GetSettings().GetInt(ColourBlindMode::PPK_COLOUR_BLIND) != 0;
   for (int i = 0; i < groups; ++i) {
     engine::SceneObject* buttonObject = InstantiateTemplate(colorNumberTemplate, scene, content);
     if (!buttonObject) return;
@@ -54,6 +65,8 @@ void ScrollViewController::CreateColorNumber() {
     auto* group = model->GetChild(static_cast<size_t>(i))->GetComponent<ColorController>();
     controller->SetColor(group ? group->currentColor : engine::Color::White());
     if (auto* label = controller->indexText.Get()) label->SetText(std::to_string(i + 1));
+    if (auto* symbol = controller->symbolText.Get())
+      symbol->SetText(colour_symbols::Shapes()[static_cast<size_t>(symbols[static_cast<size_t>(i)])]);
     controller->UnHighlight();
     controller->index = i;
     if (group) {

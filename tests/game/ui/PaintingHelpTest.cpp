@@ -2,6 +2,7 @@
 // the selection, coins paid for a finished model and spent in the popups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/io/Settings.h"
@@ -16,6 +17,8 @@
 #include "game/model/CubeController.h"
 #include "game/painting/LastCubesOutline.h"
 #include "game/ui/ColorButtonController.h"
+#include "game/ui/ColourBlindMode.h"
+#include "game/ui/ColourSymbols.h"
 #include "game/ui/PaintProgress.h"
 #include "support/GameHarness.h"
 
@@ -266,6 +269,36 @@ TEST_F(PaintingHelpTest, CoinsBuyOneBoosterFromItsEmptyStockPopup) {
   // The delete popup sells nothing.
   popup.ShowPopUp(true, nullptr, nullptr, tessera::PopupType::Delete);
   EXPECT_FALSE(popup.btnBuy->ActiveSelf());
+}
+
+TEST_F(PaintingHelpTest, ColourBlindModeIsStoredAndPutsAShapeOnEveryPaletteButton) {
+  Open();
+  auto* mode = scene().FindObjectOfType<tessera::ColourBlindMode>(true);
+  ASSERT_NE(mode, nullptr);
+  const auto buttons = Buttons();
+  Step();
+  for (auto* b : buttons) EXPECT_FALSE(b->symbolText->Owner()->Parent()->ActiveSelf());
+
+  mode->Toggle();
+  EXPECT_EQ(settings().GetInt(tessera::ColourBlindMode::PPK_COLOUR_BLIND), 1);
+  EXPECT_TRUE(mode->onBtn->ActiveSelf());
+  EXPECT_FALSE(mode->offBtn->ActiveSelf());
+  Step();
+  const auto& shapes = tessera::colour_symbols::Shapes();
+  for (auto* b : buttons) {
+    EXPECT_TRUE(b->symbolText->Owner()->Parent()->ActiveSelf());
+    EXPECT_NE(std::find(shapes.begin(), shapes.end(), b->symbolText->GetText()), shapes.end());
+  }
+
+  // A later start reads it back from the stored settings.
+  tessera::ColourBlindMode::enabled = false;
+  Palette(false)->CreateColorNumber();
+  EXPECT_TRUE(tessera::ColourBlindMode::enabled);
+
+  mode->Toggle();
+  Step(2);
+  EXPECT_EQ(settings().GetInt(tessera::ColourBlindMode::PPK_COLOUR_BLIND), 0);
+  for (auto* b : Buttons()) EXPECT_FALSE(b->symbolText->Owner()->Parent()->ActiveSelf());
 }
 
 TEST_F(PaintingHelpTest, TheBalanceNeverGoesBelowZero) {
