@@ -1,10 +1,14 @@
 #include "game/economy/CoinManager.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "game/core/KeepFirstInstance.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
+#include "engine/core/Log.h"
 
 #include <string>
 
@@ -38,14 +42,30 @@ void CoinManager::Store() {
   CoinsUpdated.Raise(Coins());
 }
 
+namespace {
+int32_t ClampedBalance(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+}  // namespace
+
 void CoinManager::AddCoins(int32_t amount) {
-  SetCoins(Coins() + amount);
+  SetCoins(ClampedBalance(static_cast<int64_t>(Coins()) + amount));
   Store();
 }
 
 void CoinManager::RemoveCoins(int32_t amount) {
-  SetCoins(Coins() - amount);
+  SetCoins(ClampedBalance(static_cast<int64_t>(Coins()) - amount));
   Store();
+}
+
+bool CoinManager::TrySpend(int32_t price) {
+  if (price < 0 || Coins() < price) return false;
+  SetCoins(Coins() - price);
+  GetEngine().GetSettings().SetInt(PPK_COINS, Coins());
+  if (auto flushed = GetEngine().GetSettings().Flush(); !flushed)
+    engine::LogWarning("Coins: the purchase could not be written: ", flushed.ErrorMessage());
+  CoinsUpdated.Raise(Coins());
+  return true;
 }
 
 }  // namespace tessera
