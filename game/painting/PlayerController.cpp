@@ -28,6 +28,7 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
+#include "game/gallery/StockPicture.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
@@ -220,6 +221,7 @@ void PlayerController::ContinuePlaying() {
   SetActive(gameplayUI, true);
   isPlay = true;
   SetActive(selectUI, false);
+  ShowFinishedCardIfDone();
 }
 
 void PlayerController::OnCompleteLoadingModel() { StartCoroutine(CR_OnCompleteLoadingModel()); }
@@ -233,6 +235,7 @@ engine::Task PlayerController::CR_OnCompleteLoadingModel() {
   StartCoroutine(CR_CheckCubeRemain());
   isPlay = true;
   hasDelete = false;
+  ShowFinishedCardIfDone();
 }
 
 void PlayerController::HandleBackBtn() {
@@ -632,6 +635,72 @@ engine::Task PlayerController::CR_StartReBuildModel() {
   StopRebuildTask();
   rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
   if (RebuildModel.HasListeners()) RebuildModel.Raise();
+}
+
+// --- The completion card ------------------------------------------------------------------------
+
+bool PlayerController::IsModelFinished() const {
+  engine::SceneObject* root = currentModel.Get();
+  if (!root) return false;
+  bool anyCube = false;
+  for (const auto& child : root->Children()) {
+    auto* group = child->GetComponent<ColorController>();
+    if (!group) continue;
+    for (const auto& cube : child->Children())
+      if (auto* c = cube->GetComponent<CubeController>()) {
+        anyCube = true;
+        if (!c->hasColored) return false;
+      }
+  }
+  return anyCube;
+}
+
+// A finished model reopened from the gallery would otherwise show a painting screen with nothing
+// to paint and no way on.
+void PlayerController::ShowFinishedCardIfDone() {
+  if (hasRebuild || !IsModelFinished()) return;
+  if (FinishedModelShown.HasListeners()) FinishedModelShown.Raise();
+}
+
+void PlayerController::BackToGallery() {
+  cubeFound.Reset();
+  if (hasRebuild) FinishRebuild(true);
+  BackAction();
+}
+
+void PlayerController::WatchAgain() {
+  if (!IsModelFinished()) return;
+  // The replay starts from a hidden model: put the last one's meshes away without showing the
+  // painting controls in between.
+  if (hasRebuild) FinishRebuild(false);
+  SetActive(completeUI, false);
+  StartReBuildModel();
+}
+
+void PlayerController::PaintAgain() {
+  CharacterManager* packs = CharacterManager::Instance;
+  if (!packs || !currentModel.Get()) return;
+  const int packIndex = packs->ValidPackIndex();
+  const int modelIndex = packs->ValidModelIndex();
+  if (hasRebuild) FinishRebuild(false);
+  SetActive(completeUI, false);
+  HideEffect();
+  FinishActiveBlock();
+  ResetSetting();
+  hasCreateModel = false;
+  // The same erasing as the gallery's delete: the save file and the thumbnail go, the gallery
+  // shows the stock picture and the model leaves the coloured list.
+  const std::string save = DataController::GetSaveDataFilePath(modelIndex + 1, packIndex + 1);
+  for (const std::string& path : {ThumbnailPath(packIndex, modelIndex), save}) {
+    if (!engine::files::Exists(path)) continue;
+    if (auto r = engine::files::Delete(path); !r) engine::LogWarning("Could not delete ", path, ": ", r.ErrorMessage());
+  }
+  Model::currentData.reset();
+  ChangeSpriteByIndex(packIndex, modelIndex, StockPicture(packIndex, modelIndex), true);
+  if (auto* loading = loadingUIController.Get()) loading->Show();
+  if (GameManager::Instance) GameManager::Instance->Loading();
+  CharacterSelectManager::hasSelect = true;
+  CreateModel();
 }
 
 // --- Thumbnails ----------------------------------------------------------------------------------
