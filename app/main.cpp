@@ -50,7 +50,8 @@ void PrintUsage() {
       "                     a summary; your own progress is left alone (it plays in a temporary\n"
       "                     data folder unless --data-dir is given)\n"
       "  --pack P           the pack to play: its number in the gallery (from 1) or its name\n"
-      "  --model M          the model in that pack: its number (from 1) or its name\n"
+      "  --model M          the model in that pack: its number (from 1) or its name, or 'all' to\n"
+      "                     play every model of the pack one after another\n"
       "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG");
 }
 
@@ -96,7 +97,10 @@ bool AimAutoplay(tessera::Autoplay& autoplay, const Options& options) {
     }
   }
   int model = -1;
-  if (!options.model.empty()) {
+  if (SameName(options.model, "all")) {
+    autoplay.wholePack = true;
+    model = 0;
+  } else if (!options.model.empty()) {
     model = Resolve(options.model, packs->ModelCount(pack),
                     [&](int i) { return packs->Model(pack, i)->modelName; });
     if (model < 0) {
@@ -141,14 +145,30 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   if (!AimAutoplay(*autoplay, options)) return 2;
 
   const auto began = std::chrono::steady_clock::now();
+  // Each model's line as soon as it is played, with its own wall time.
+  auto lastEnd = began;
+  int printed = 0;
+  engine::Connection summaries = tessera::Autoplay::Finished.Connect([&](const tessera::AutoplayReport& r) {
+    const auto now = std::chrono::steady_clock::now();
+    PrintSummary(r, std::chrono::duration<double>(now - lastEnd).count());
+    lastEnd = now;
+    ++printed;
+  });
   constexpr int64_t MAX_FRAMES = 5'000'000;
-  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
+  while (!autoplay->Done() && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
     engine.Step(engine.time.FixedStep());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const tessera::AutoplayReport report = autoplay->Report();
-  PrintSummary(report, wall);
-
+  summaries.Disconnect();
+  if (printed == 0) PrintSummary(report, wall);
   int status = report.completed ? 0 : 1;
+  if (autoplay->wholePack) {
+    int completed = 0;
+    for (const tessera::AutoplayReport& r : autoplay->Reports()) completed += r.completed ? 1 : 0;
+    const int count = tessera::CharacterManager::Instance ? tessera::CharacterManager::Instance->ModelCount(report.packIndex) : 0;
+    std::printf("autoplay: %d of %d models of %s completed in one run\n", completed, count, report.packName.c_str());
+    if (completed != count) status = 1;
+  }
   if (!options.screenshot.empty() && context) {
     auto image = (*context)->DrawToImage(3);
     if (!image) {
