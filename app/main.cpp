@@ -40,7 +40,7 @@ const char* StateName(tessera::GameState s) {
 void PrintUsage() {
   std::puts(
       "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-      "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
+      "               [--screenshot FILE] [--autoplay [--pack P] [--model M]]\n"
       "  --data-dir DIR     where progress and settings are kept (default ~/.local/share/tessera)\n"
       "  --assets-dir DIR   the game's content folder\n"
       "  --headless         run the game loop without a window and report what happened\n"
@@ -52,7 +52,8 @@ void PrintUsage() {
       "  --pack P           the pack to play: its number in the gallery (from 1) or its name\n"
       "  --model M          the model in that pack: its number (from 1) or its name, or 'all' to\n"
       "                     play every model of the pack one after another\n"
-      "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG");
+      "  --screenshot FILE  with --headless: the last screen as a PNG (with --autoplay, the\n"
+      "                     completion screen)");
 }
 
 struct Options {
@@ -187,6 +188,17 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
 }
 
 int RunHeadless(engine::Engine& engine, const Options& options) {
+  // With --screenshot the screen after the run is drawn; frames before it are not.
+  std::optional<std::unique_ptr<platform::HeadlessContext>> context;
+  if (!options.screenshot.empty()) {
+    auto made = platform::HeadlessContext::Create(engine);
+    if (!made) {
+      std::fprintf(stderr, "tessera: no headless renderer for the screenshot: %s\n", made.ErrorMessage().c_str());
+      return 1;
+    }
+    context = std::move(*made);
+    engine.SetRenderCallback({});
+  }
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));
@@ -204,9 +216,20 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
   if (auto* gm = tessera::GameManager::Instance)
     std::printf("after %.1f s (%lld frames): state %s\n", engine.time.time,
                 static_cast<long long>(engine.time.frameCount), StateName(gm->GameState()));
+  int status = 0;
+  if (context) {
+    auto image = (*context)->DrawToImage(3);
+    engine::Result<void> saved = image ? engine::SavePng(*image, options.screenshot) : engine::Result<void>(engine::MakeError(image.ErrorMessage()));
+    if (!saved) {
+      std::fprintf(stderr, "tessera: the screenshot: %s\n", saved.ErrorMessage().c_str());
+      status = 1;
+    } else {
+      std::printf("screenshot %s\n", options.screenshot.c_str());
+    }
+  }
   engine.Quit();
   engine.Step(engine.time.FixedStep());
-  return 0;
+  return status;
 }
 
 int RunWindow(engine::Engine& engine, const Options& options) {
@@ -274,12 +297,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty())) {
+    std::fprintf(stderr, "tessera: --pack and --model go with --autoplay\n");
     return 2;
   }
   if (!options.screenshot.empty() && !options.headless) {
-    std::fprintf(stderr, "tessera: --screenshot goes with --headless --autoplay\n");
+    std::fprintf(stderr, "tessera: --screenshot goes with --headless\n");
     return 2;
   }
 

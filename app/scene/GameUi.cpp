@@ -405,19 +405,18 @@ void BuildComplete(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* screen = Stretched(scene, "CompleteUI", canvas);
   ui.completeUI = screen;
   auto* actions = screen->AddComponent<CompletionCard>();
-  auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 450}, {0, 40}, {0.5f, 0});
+  // Above the banner strip, and no taller than it must be: the model stays in view above it.
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 330}, {0, BANNER_HEIGHT + 20}, {0.5f, 0});
   Fill(card, colors::SURFACE, 32);
-  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 80}, {0, -24}, {0.5f, 1}), "Complete/title", 52,
+  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 72}, {0, -18}, {0.5f, 1}), "Complete/title", 50,
               colors::ACCENT, true);
-  PhraseLabel(Pinned(scene, "Message", card, {0.5f, 1}, {560, 70}, {0, -110}, {0.5f, 1}), "Complete/message", 30,
-              colors::MUTED);
-  auto* watch = TextButton(scene, "WatchAgain", card, {0.5f, 0}, {270, 80}, {-142, 190}, colors::BACKGROUND,
+  auto* watch = TextButton(scene, "WatchAgain", card, {0.5f, 0}, {270, 80}, {-142, 174}, colors::BACKGROUND,
                            "Complete/watchAgain", colors::INK);
   OnTap(watch, actions, [](CompletionCard& c) { c.WatchAgain(); });
-  auto* again = TextButton(scene, "PaintAgain", card, {0.5f, 0}, {270, 80}, {142, 190}, colors::BACKGROUND,
+  auto* again = TextButton(scene, "PaintAgain", card, {0.5f, 0}, {270, 80}, {142, 174}, colors::BACKGROUND,
                            "Complete/paintAgain", colors::INK);
   OnTap(again, actions, [](CompletionCard& c) { c.PaintAgain(); });
-  auto* btn = TextButton(scene, "BackToGallery", card, {0.5f, 0}, {440, 88}, {0, 80}, colors::ACCENT,
+  auto* btn = TextButton(scene, "BackToGallery", card, {0.5f, 0}, {440, 88}, {0, 64}, colors::ACCENT,
                          "Complete/backToGallery", colors::SURFACE);
   OnTap(btn, actions, [](CompletionCard& c) { c.BackToGallery(); });
   screen->SetActive(false);

@@ -114,7 +114,7 @@ std::shared_ptr<const AnimatorController> RewardPop() {
 
 void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   // Side by side in the gallery's reward bar; the screen manager decides when they show.
-  auto* daily = Pinned(scene, "DailyRewardBtn", ui.rewardBar, {0.25f, 0.5f}, {330, 68}, {6, 0});
+  auto* daily = Pinned(scene, "DailyRewardBtn", ui.rewardBar, {0.25f, 0.5f}, {324, 68}, {6, 0});
   auto* dailyButton = MakeButton(daily, colors::GOLD, 34);
   auto* dailyText = Label(Stretched(scene, "Label", daily, {0, 0}, {1, 1}, {18, 0}, {-18, 0}), "",
                           28, colors::INK, true);
@@ -128,7 +128,7 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   m.dailyRewardBtnText = dailyText;
   daily->SetActive(false);
 
-  auto* watch = Pinned(scene, "WatchRewardedAdBtn", ui.rewardBar, {0.75f, 0.5f}, {330, 68}, {-6, 0});
+  auto* watch = Pinned(scene, "WatchRewardedAdBtn", ui.rewardBar, {0.75f, 0.5f}, {324, 68}, {-6, 0});
   auto* watchButton = MakeButton(watch, colors::ACCENT, 34);
   auto* watchText = Label(Stretched(scene, "Label", watch, {0, 0}, {1, 1}, {18, 0}, {-18, 0}),
                           "\xE2\x96\xB6 FREE COINS", 28, colors::SURFACE, true);
