@@ -322,14 +322,6 @@ engine::Task Autoplay::PaintAll() {
 
   while (true) {
     co_await DismissAdvertisement();
-    // A colour picker left open covers part of the model: close it, as a player would.
-    if (engine::SceneObject* picker = pc->colorScrollView.Get(); picker && picker->ActiveInHierarchy())
-      for (engine::ui::Button* b : picker->GetComponentsInChildren<engine::ui::Button>())
-        if (b->Owner()->Name() == "CloseBtn") {
-          b->Click();
-          co_await engine::NextFrame{};
-          break;
-        }
     const int remaining = RemainingCubes();
     report_.cubesPainted = remainingAtStart - remaining;
     if (remaining == 0) co_return;

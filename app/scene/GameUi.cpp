@@ -364,7 +364,7 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
   });
 
   // The numbered palette along the bottom, with the picker's opener at its left.
-  auto* palette = Stretched(scene, "ColorScroll", screen, {0, 0}, {1, 0}, {0, 0}, {0, PALETTE_HEIGHT});
+  auto* palette = Stretched(scene, "ColorNumberScroll", screen, {0, 0}, {1, 0}, {0, 0}, {0, PALETTE_HEIGHT});
   Fill(palette, colors::SURFACE, 0);
   ui.colorNumberScrollView = palette;
   auto* numbers = MakeScroller(scene, palette, false, {132, 0}, {0, 0}, engine::ui::LayoutAxis::Horizontal,
@@ -380,8 +380,9 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* divider = Pinned(scene, "Divider", palette, {0, 0.5f}, {2, 96}, {130, 0});
   Fill(divider, colors::BACKGROUND)->raycastTarget = false;
 
-  // The colour picker panel above the palette; its list starts it hidden.
-  auto* picker = Stretched(scene, "ColorPicker", screen, {0, 0}, {1, 0}, {16, PALETTE_HEIGHT + 16},
+  // The colour picker panel above the palette; its list starts it hidden. The screen manager knows
+  // it by this name: it leaves the picker as the player left it when the controls come back.
+  auto* picker = Stretched(scene, UIManager::COLOR_SCROLL_NAME, screen, {0, 0}, {1, 0}, {16, PALETTE_HEIGHT + 16},
                            {-16, PALETTE_HEIGHT + 16 + 420});
   Fill(picker, colors::SURFACE, 28);
   ui.colorScrollView = picker;

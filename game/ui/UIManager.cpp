@@ -131,8 +131,8 @@ void UIManager::ShowGameplayUI(bool isShow) {
     if (auto* g = gameplayUi.Get())
       for (size_t i = 0; i < g->ChildCount(); ++i) {
         engine::SceneObject* child = g->GetChild(i);
-        // The palette stays as the painting controller left it.
-        if (!child->ActiveSelf() && child->Name() != "ColorScroll") child->SetActive(true);
+        // The picker stays as the painting controller left it.
+        if (!child->ActiveSelf() && child->Name() != COLOR_SCROLL_NAME) child->SetActive(true);
       }
     hasDisableGameplayUi = false;
   }

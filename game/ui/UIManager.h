@@ -19,6 +19,9 @@ namespace tessera {
 class UIManager : public engine::Component {
  public:
   static inline UIManager* Instance = nullptr;
+  // The painting-screen child that the controls' return leaves alone: the colour picker panel,
+  // which only the painting controller opens and closes.
+  static constexpr const char* COLOR_SCROLL_NAME = "ColorScroll";
 
   engine::Ref<engine::SceneObject> backBtn;
   engine::Ref<engine::SceneObject> completeUI;

@@ -228,6 +228,7 @@ TEST_F(GalleryTest, LeavingAModelWritesItsThumbnailAndListsItAsColouredOnce) {
   const std::string thumbnail = PlayerController::ThumbnailPath(0, 2);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(OpenFromGallery(ALL, 2)) << round;
+    if (round == 0) PaintACube();  // started; the second visit has painted cubes already
     Player().HandleBackBtn();
     Step(3);
     EXPECT_TRUE(Screens().selectionUi->ActiveSelf());
@@ -249,6 +250,7 @@ TEST_F(GalleryTest, LeavingAModelWritesItsThumbnailAndListsItAsColouredOnce) {
 TEST_F(GalleryTest, DeletingProgressRemovesTheFilesTheColouredEntryAndThePicture) {
   Build(Packs({3}));
   ASSERT_TRUE(OpenFromGallery(ALL, 1));
+  PaintACube();
   Player().HandleBackBtn();
   Step(3);
   const std::string thumbnail = PlayerController::ThumbnailPath(0, 1);
