@@ -113,6 +113,7 @@ class UIManager : public engine::Component {
   void UpdateDailyRewardBtn();
   void UpdateServiceButtons();
   void OpenPage(const std::string& url);
+  [[nodiscard]] std::string Phrase(const char* phrase, const char* english);
 
   std::vector<engine::Connection> connections_;
   // At most one: a coin advertisement that was skipped leaves it waiting, and it must not be
