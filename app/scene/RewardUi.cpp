@@ -115,13 +115,14 @@ std::shared_ptr<const AnimatorController> RewardPop() {
 
 void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   // Side by side in the gallery's reward bar; the screen manager decides when they show.
-  // Each takes half the bar; a long translation may take two lines rather than shrink away.
-  auto* daily = Stretched(scene, "DailyRewardBtn", ui.rewardBar, {0, 0}, {0.5f, 1}, {12, 12}, {-6, -12});
+  // Each takes half the bar, with room to pulse; a long translation may take two lines rather
+  // than shrink away.
+  auto* daily = Stretched(scene, "DailyRewardBtn", ui.rewardBar, {0, 0}, {0.5f, 1}, {20, 12}, {-18, -12});
   auto* dailyButton = MakeButton(daily, colors::GOLD, 34);
   auto* dailyText = Label(Stretched(scene, "Label", daily, {0, 0}, {1, 1}, {14, 0}, {-14, 0}), "",
                           28, colors::INK, true);
   dailyText->bestFit = true;
-  dailyText->maxSize = 28;
+  dailyText->maxSize = 22;  // one line in English; two only for a longer translation
   dailyText->minSize = 16;
   daily->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(dailyButton, &m, [](UIManager& u) { u.GrabDailyReward(); });
@@ -129,7 +130,7 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   m.dailyRewardBtnText = dailyText;
   daily->SetActive(false);
 
-  auto* watch = Stretched(scene, "WatchRewardedAdBtn", ui.rewardBar, {0.5f, 0}, {1, 1}, {6, 12}, {-12, -12});
+  auto* watch = Stretched(scene, "WatchRewardedAdBtn", ui.rewardBar, {0.5f, 0}, {1, 1}, {18, 12}, {-20, -12});
   auto* watchButton = MakeButton(watch, colors::ACCENT, 34);
   Label(Pinned(scene, "Play", watch, {0, 0.5f}, {40, 40}, {40, 0}), "\xE2\x96\xB6", 26, colors::SURFACE)
       ->wrap = false;  // ▶
