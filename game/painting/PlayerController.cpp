@@ -427,7 +427,8 @@ void PlayerController::PaintCube(engine::SceneObject* object, CubeController* cu
   if (auto* group = cube->Group()) group->RemoveFromList(cube, false, true);
   coloredObject.emplace_back(object);
   coloredObjectCount = static_cast<int>(coloredObject.size());
-  HideEffect();
+  // The marker stays on the hinted cube while the player paints around it.
+  if (object == cubeFound.Get()) HideEffect();
   if (SoundManager::Instance) Play(SoundManager::Instance->paint);
   isPainting = true;
   if (auto* burst = cubePainted.Get()) {
@@ -455,6 +456,7 @@ ColorController* PlayerController::CurrentGroup() const {
 void PlayerController::SetNumberColor(int colorIndex, const engine::Color& color) {
   if (colorIndex < 0 || static_cast<size_t>(colorIndex) >= numberMaterials.size()) return;
   if (const auto& material = numberMaterials[static_cast<size_t>(colorIndex)]) material->SetColor(color);
+  if (ColorController* group = GroupAt(colorIndex)) group->TintFarView(color);
 }
 
 void PlayerController::ChangeColorIndex(int colorIndex, bool checkPainted, bool /*checkDie*/) {
@@ -553,7 +555,11 @@ bool PlayerController::ShowHint(bool useMagnifier) {
   if (hasRebuild) return false;
   ColorController* group = CurrentGroup();
   CubeController* cube = group ? group->CubeLeft() : nullptr;
-  if (!cube || cube->Owner() == cubeFound.Get()) return false;
+  if (!cube) return false;
+  // The same cube again: nothing to do while its marker shows; once the player has turned away
+  // from it (or a free hint showed it, as the tutorial's does) it is shown again at no cost.
+  const bool again = cube->Owner() == cubeFound.Get();
+  if (again && hasEffect) return false;
   cubeFound = cube->Owner();
   if (auto* cam = cameraMovement.Get()) cam->MoveCamera(cube->visibleFace, cube->Owner());
   if (auto* effect = pointEffect.Get()) {
@@ -569,7 +575,7 @@ bool PlayerController::ShowHint(bool useMagnifier) {
     effect->Play();
   }
   hasEffect = true;
-  if (useMagnifier)
+  if (useMagnifier && !again)
     if (auto* magnifiers = MagnifierManager::Instance) magnifiers->RemoveMagnifiers(1);
   if (SoundManager::Instance) Play(SoundManager::Instance->magnifiers);
   return true;
