@@ -33,6 +33,7 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
+#include "game/painting/AutoSave.h"
 #include "game/painting/TakeScreenShot.h"
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
@@ -70,6 +71,8 @@ void PlayerController::Awake() {
     spriteLoadLimit = game->spriteLoadLimit;
   }
   canSave = true;
+  // Saves while painting and when the game quits or goes to the background.
+  if (!GetComponent<AutoSave>()) Owner()->AddComponent<AutoSave>();
   StartLoadSprite();
 }
 
@@ -325,6 +328,8 @@ void PlayerController::HandleTouch() {
         if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
         cube->ActiveBlock();
         FinishActiveBlock();
+        // The spent bomb is stored with the cubes it painted.
+        if (auto* autoSave = GetComponent<AutoSave>()) autoSave->SaveAfterBooster();
       }
     }
   } else if (primaryHeld && !touchIgnored_ && !canMove && liveTouches < 2) {
@@ -701,19 +706,12 @@ void PlayerController::FinishRebuild(bool raiseEvent) {
 }
 
 void PlayerController::SaveGame() {
-  if (!isQuit)
+  const bool pictured = !isQuit;
+  if (pictured)
     if (auto* cam = cameraMovement.Get())
       if (auto* shot = cam->Owner()->GetComponent<TakeScreenShot>()) shot->StartScreenShot("");
-  const std::shared_ptr<JsonData> data = Model::currentData;
-  if (!data) return;
-  CharacterManager* packs = CharacterManager::Instance;
-  if (!packs) return;
-  const int modelNumber = packs->CurrentCharacterIndex() + 1;
-  const int packNumber = packs->CurrentCharacterPackIndex() + 1;
-  data->modelIndex = modelNumber;
-  data->packModelIndex = packNumber;
-  // A failure is logged and shown by the store; the file on disk keeps the last good save.
-  (void)DataController::Instance()->WriteSaveData(data, modelNumber, packNumber);
+  if (!Model::currentData) return;
+  if (auto* autoSave = GetComponent<AutoSave>()) (void)autoSave->WriteRecordNow(pictured);
 }
 
 void PlayerController::SaveGameWithDelay() {
