@@ -138,7 +138,10 @@ bool AimAutoplay(tessera::Autoplay& autoplay, const Options& options) {
     }
   }
   int model = -1;
-  if (!options.model.empty()) {
+  if (SameName(options.model, "all")) {
+    autoplay.wholePack = true;
+    model = 0;
+  } else if (!options.model.empty()) {
     model = Resolve(options.model, packs->ModelCount(pack),
                     [&](int i) { return packs->Model(pack, i)->modelName; });
     if (model < 0) {
@@ -185,8 +188,17 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   if (!AddProgressLog(engine, options)) return 2;
 
   const auto began = std::chrono::steady_clock::now();
+  // Each model's line as soon as it is played, with its own wall time.
+  auto lastEnd = began;
+  int printed = 0;
+  engine::Connection summaries = tessera::Autoplay::Finished.Connect([&](const tessera::AutoplayReport& r) {
+    const auto now = std::chrono::steady_clock::now();
+    PrintSummary(r, std::chrono::duration<double>(now - lastEnd).count());
+    lastEnd = now;
+    ++printed;
+  });
   constexpr int64_t MAX_FRAMES = 5'000'000;
-  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && StepHeadless(engine, options)) {
+  while (!autoplay->Done() && engine.time.frameCount < MAX_FRAMES && StepHeadless(engine, options)) {
   }
   if (engine.QuitRequested()) {
     // Stopped from outside (a signal); the quit has saved the progress.
@@ -195,9 +207,16 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const tessera::AutoplayReport report = autoplay->Report();
-  PrintSummary(report, wall);
-
+  summaries.Disconnect();
+  if (printed == 0) PrintSummary(report, wall);
   int status = report.completed || report.stoppedAtLimit ? 0 : 1;
+  if (autoplay->wholePack) {
+    int completed = 0;
+    for (const tessera::AutoplayReport& r : autoplay->Reports()) completed += r.completed ? 1 : 0;
+    const int count = tessera::CharacterManager::Instance ? tessera::CharacterManager::Instance->ModelCount(report.packIndex) : 0;
+    std::printf("autoplay: %d of %d models of %s completed in one run\n", completed, count, report.packName.c_str());
+    if (completed != count) status = 1;
+  }
   if (!options.screenshot.empty() && context) {
     auto image = (*context)->DrawToImage(3);
     if (!image) {
@@ -216,6 +235,17 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
 }
 
 int RunHeadless(engine::Engine& engine, const Options& options) {
+  // With --screenshot the screen after the run is drawn; frames before it are not.
+  std::optional<std::unique_ptr<platform::HeadlessContext>> context;
+  if (!options.screenshot.empty()) {
+    auto made = platform::HeadlessContext::Create(engine);
+    if (!made) {
+      std::fprintf(stderr, "tessera: no headless renderer for the screenshot: %s\n", made.ErrorMessage().c_str());
+      return 1;
+    }
+    context = std::move(*made);
+    engine.SetRenderCallback({});
+  }
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));
@@ -235,9 +265,20 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
   if (auto* gm = tessera::GameManager::Instance)
     std::printf("after %.1f s (%lld frames): state %s\n", engine.time.time,
                 static_cast<long long>(engine.time.frameCount), StateName(gm->GameState()));
+  int status = 0;
+  if (context) {
+    auto image = (*context)->DrawToImage(3);
+    engine::Result<void> saved = image ? engine::SavePng(*image, options.screenshot) : engine::Result<void>(engine::MakeError(image.ErrorMessage()));
+    if (!saved) {
+      std::fprintf(stderr, "tessera: the screenshot: %s\n", saved.ErrorMessage().c_str());
+      status = 1;
+    } else {
+      std::printf("screenshot %s\n", options.screenshot.c_str());
+    }
+  }
   engine.Quit();
   engine.Step(engine.time.FixedStep());
-  return 0;
+  return status;
 }
 
 int RunWindow(engine::Engine& engine, const Options& options) {
@@ -273,7 +314,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
 engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
                              "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N] [--fps N]]\n"
-                             "               [--frames N] [--autoplay [--pack P] [--model M] [--screenshot FILE]\n"
+                             "               [--frames N] [--screenshot FILE] [--autoplay [--pack P] [--model M]\n"
                              "               [--progress-log FILE]]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
@@ -291,8 +332,14 @@ engine::cli::Parser GameCommandLine(Options& o) {
             "data folder unless --data-dir is given)",
             o.autoplay)
       .Text("--pack", "P", "the pack to play: its number in the gallery (from 1) or its name", o.pack)
-      .Text("--model", "M", "the model in that pack: its number (from 1) or its name", o.model)
-      .Text("--screenshot", "FILE", "with --headless --autoplay: the completion screen as a PNG", o.screenshot)
+      .Text("--model", "M",
+            "the model in that pack: its number (from 1) or its name, or 'all' to\n"
+            "play every model of the pack one after another",
+            o.model)
+      .Text("--screenshot", "FILE",
+            "with --headless: the last screen as a PNG (with --autoplay, the\n"
+            "completion screen)",
+            o.screenshot)
       .Number("--paint-limit", "N", "with --autoplay: stop after N cubes, on the painting screen", o.paintLimit,
               "a whole number of cubes, 0 or more", [](long long n) { return n >= 0; })
       .Text("--progress-log", "FILE",
@@ -322,13 +369,12 @@ int main(int argc, char** argv) {
   const bool dataDirGiven = parser.Given("--data-dir");
   if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
   if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
-  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty() ||
-                            !options.progressLog.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model, --screenshot and --progress-log go with --autoplay\n");
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.progressLog.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model and --progress-log go with --autoplay\n");
     return 2;
   }
   if (!options.screenshot.empty() && !options.headless) {
-    std::fprintf(stderr, "tessera: --screenshot goes with --headless --autoplay\n");
+    std::fprintf(stderr, "tessera: --screenshot goes with --headless\n");
     return 2;
   }
 

@@ -24,6 +24,7 @@
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
+#include "game/services/HouseAdProvider.h"
 #include "game/ui/UIManager.h"
 
 namespace tessera {
@@ -86,6 +87,39 @@ void Autoplay::Finish(bool completed, std::string failure) {
 }
 
 engine::Task Autoplay::Run() {
+  if (!wholePack) {
+    co_await PlayOne();
+    reports_.push_back(report_);
+    done_ = true;
+    co_return;
+  }
+  // The whole pack, one model after another.
+  for (;;) {
+    co_await PlayOne();
+    reports_.push_back(report_);
+    const int next = report_.modelIndex + 1;
+    CharacterManager* packs = CharacterManager::Instance;
+    if (!report_.completed || !packs || next >= packs->ModelCount(report_.packIndex)) break;
+    co_await BackToGallery();
+    if (!report_.completed) {  // the card would not let go
+      reports_.back() = report_;
+      break;
+    }
+    packIndex = report_.packIndex;
+    modelIndex = next;
+    report_ = AutoplayReport{};
+    rebuilt_ = false;
+  }
+  // The last report stands for the run: completed only when every model was.
+  for (const AutoplayReport& r : reports_)
+    if (!r.completed) {
+      report_.completed = false;
+      if (report_.failure.empty()) report_.failure = r.modelName + ": " + r.failure;
+    }
+  done_ = true;
+}
+
+engine::Task Autoplay::PlayOne() {
   co_await Pick();
   if (report_.finished) co_return;
   co_await PaintAll();
@@ -103,6 +137,35 @@ engine::Task Autoplay::Run() {
   }
   co_await engine::WaitForSeconds{completionViewSeconds};
   Finish(true, "");
+}
+
+// The completion card's "back to gallery", tapped as a player would.
+engine::Task Autoplay::BackToGallery() {
+  engine::ui::Button* back = nullptr;
+  if (UIManager* screens = UIManager::Instance)
+    if (engine::SceneObject* card = screens->completeUI.Get(); card && card->ActiveInHierarchy())
+      for (engine::ui::Button* b : card->GetComponentsInChildren<engine::ui::Button>())
+        if (b->Owner()->Name() == "BackToGallery" && b->Owner()->ActiveInHierarchy()) back = b;
+  if (!back) {
+    report_.completed = false;
+    report_.failure = "the completion card offers no way back to the gallery";
+    co_return;
+  }
+  back->Click();
+  co_await engine::NextFrame{};
+}
+
+// An interstitial shown on the way back to the gallery covers the next model: the back key
+// closes it.
+engine::Task Autoplay::DismissAdvertisement() {
+  bool showing = false;
+  for (HouseAdProvider* house : GetScene().FindObjectsOfType<HouseAdProvider>(false))
+    showing = showing || house->ShowingInterstitial();
+  if (!showing || CharacterSelectManager::hasSelect) co_return;
+  GetInput().PushKey(engine::Key::Escape, true);
+  co_await engine::NextFrame{};
+  GetInput().PushKey(engine::Key::Escape, false);
+  co_await engine::NextFrame{};
 }
 
 // --- Picking -------------------------------------------------------------------------------------
@@ -258,6 +321,7 @@ engine::Task Autoplay::PaintAll() {
   std::set<std::pair<int, int>> searched;  // views the search turned to since the last paint
 
   while (true) {
+    co_await DismissAdvertisement();
     const int remaining = RemainingCubes();
     report_.cubesPainted = remainingAtStart - remaining;
     if (remaining == 0) co_return;

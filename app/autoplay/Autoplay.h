@@ -1,8 +1,10 @@
 // Autoplay: a player made of code. Picks a model through the gallery, then paints it to the end
 // with the same touches a person would make — a hold on a visible cube of the selected number and
 // a drag over the others, a one-finger turn of the camera when no cube of that number shows —
-// and waits for the rebuild and the completion screen. It only pushes input; the game does the
-// rest, so a run exercises the whole game. Works in the window and headless.
+// and waits for the rebuild and the completion screen. Asked for a whole pack, it then goes back
+// to the gallery from the completion card and picks the next model through its cell. It only
+// pushes input (and taps buttons); the game does the rest, so a run exercises the whole game.
+// Works in the window and headless.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class Autoplay : public engine::Component {
   // The model to play, 0-based; -1 keeps the gallery's current pick.
   int packIndex = -1;
   int modelIndex = -1;
+  // Plays every model of the pack, from modelIndex (or the first) to the last, in one run.
+  bool wholePack = false;
   // Seconds to stay on the completion screen before the run counts as finished.
   float completionViewSeconds = 1.5f;
   // Stops (not completed, no failure) once this many cubes are painted; -1 paints them all.
@@ -59,10 +63,16 @@ class Autoplay : public engine::Component {
   // Gives up after this many frames without a painted cube.
   int64_t stallFrames = 20000;
 
-  // Raised once when the run is over.
+  // Raised once per model played, when its run is over.
   static inline engine::Event<const AutoplayReport&> Finished{engine::kNoOpListener};
 
+  // The model being played, or the last one once the whole run is over (`finished`); a whole
+  // pack's run counts as completed only when every model was.
   [[nodiscard]] const AutoplayReport& Report() const { return report_; }
+  // The whole run is over (one model, or every model of the pack).
+  [[nodiscard]] bool Done() const { return done_; }
+  // One report per model played so far, in playing order.
+  [[nodiscard]] const std::vector<AutoplayReport>& Reports() const { return reports_; }
 
   // Screen points where each of `cubes` shows: a point on one of its faces turned to the camera
   // that a ray from the camera meets on that cube first, within `maxDistance`, on screen and not
@@ -79,6 +89,9 @@ class Autoplay : public engine::Component {
 
  private:
   engine::Task Run();
+  engine::Task PlayOne();
+  engine::Task BackToGallery();
+  engine::Task DismissAdvertisement();
   engine::Task Pick();
   engine::Task PaintAll();
   engine::Task Stroke(std::vector<glm::vec2> points);
@@ -100,6 +113,8 @@ class Autoplay : public engine::Component {
   bool CameraAnglesFor(const glm::vec3& view, double& yaw, double& pitch) const;
 
   AutoplayReport report_;
+  std::vector<AutoplayReport> reports_;
+  bool done_ = false;
   int64_t startFrame_ = 0;
   double startTime_ = 0;
   bool rebuilt_ = false;

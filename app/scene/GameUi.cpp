@@ -29,6 +29,7 @@
 #include "game/ui/ColourBlindMode.h"
 #include "game/painting/LastCubesOutline.h"
 #include "game/ui/ColorSelect.h"
+#include "game/ui/CompletionCard.h"
 #include "game/ui/LanguageSwitchFlagControl.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/PaintingLink.h"
@@ -49,6 +50,7 @@ using namespace uikit;
 
 constexpr float TOP_BAR = 120;
 constexpr float PACK_STRIP = 96;
+constexpr float REWARD_BAR = 92;
 constexpr float SWITCH_BAR = 112;
 constexpr float PALETTE_HEIGHT = 150;
 
@@ -177,7 +179,14 @@ void BuildGallery(Scene& scene, SceneObject* canvas, GameUi& ui) {
   coinText->horizontalAlign = engine::ui::HorizontalAlign::Right;
   ui.uiManager->coinText = coinText;
 
-  auto* galleryObject = Stretched(scene, "Gallery", screen, {0, 0}, {1, 1}, {0, 0}, {0, -TOP_BAR});
+  // The daily reward and the coins for an advertisement sit in a bar of their own, clear of the
+  // pack tabs and the cells (the reward screen fills it).
+  auto* rewardBar = Stretched(scene, "RewardBar", screen, {0, 1}, {1, 1}, {0, -TOP_BAR - REWARD_BAR}, {0, -TOP_BAR});
+  Fill(rewardBar, colors::BACKGROUND)->raycastTarget = false;
+  ui.rewardBar = rewardBar;
+
+  auto* galleryObject =
+      Stretched(scene, "Gallery", screen, {0, 0}, {1, 1}, {0, 0}, {0, -TOP_BAR - REWARD_BAR});
   auto* gallery = galleryObject->AddComponent<CharacterSelectManager>();
   ui.gallery = gallery;
   gallery->modelListTemplate = [](Scene& s, SceneObject* parent) { return MakeModelList(s, parent, "ModelList", PACK_STRIP); };
@@ -447,17 +456,24 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
 // Completion, settings, popup, loading
 
 void BuildComplete(Scene& scene, SceneObject* canvas, GameUi& ui) {
+  // No fill over the screen: the finished model stays there to be turned and looked at.
   auto* screen = Stretched(scene, "CompleteUI", canvas);
   ui.completeUI = screen;
-  auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 330}, {0, 40}, {0.5f, 0});
+  auto* actions = screen->AddComponent<CompletionCard>();
+  // Above the banner strip, and no taller than it must be: the model stays in view above it.
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 330}, {0, BANNER_HEIGHT + 20}, {0.5f, 0});
   Fill(card, colors::SURFACE, 32);
-  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 80}, {0, -24}, {0.5f, 1}), "Complete/title", 52,
+  PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 72}, {0, -18}, {0.5f, 1}), "Complete/title", 50,
               colors::ACCENT, true);
-  PhraseLabel(Pinned(scene, "Message", card, {0.5f, 1}, {560, 70}, {0, -110}, {0.5f, 1}), "Complete/message", 30,
-              colors::MUTED);
-  auto* btn = TextButton(scene, "BackToGallery", card, {0.5f, 0}, {440, 88}, {0, 80}, colors::ACCENT,
+  auto* watch = TextButton(scene, "WatchAgain", card, {0.5f, 0}, {270, 80}, {-142, 174}, colors::BACKGROUND,
+                           "Complete/watchAgain", colors::INK);
+  OnTap(watch, actions, [](CompletionCard& c) { c.WatchAgain(); });
+  auto* again = TextButton(scene, "PaintAgain", card, {0.5f, 0}, {270, 80}, {142, 174}, colors::BACKGROUND,
+                           "Complete/paintAgain", colors::INK);
+  OnTap(again, actions, [](CompletionCard& c) { c.PaintAgain(); });
+  auto* btn = TextButton(scene, "BackToGallery", card, {0.5f, 0}, {440, 88}, {0, 64}, colors::ACCENT,
                          "Complete/backToGallery", colors::SURFACE);
-  btn->onClick.AddListener([] { painting_link::HandleBackBtn(PlayerController::Current()); });
+  OnTap(btn, actions, [](CompletionCard& c) { c.BackToGallery(); });
   screen->SetActive(false);
 }
 
@@ -509,7 +525,7 @@ void Flag(Scene& scene, SceneObject* parent, const FlagLook& look, glm::vec2 siz
 void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* screen = Stretched(scene, "SettingsUI", canvas);
   Fill(screen, colors::SHADE);
-  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 946});
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 1010});
   Fill(card, colors::SURFACE, 32);
   PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {420, 90}, {0, -24}, {0.5f, 1}), "Settings/title", 48,
               colors::INK, true);
@@ -606,7 +622,37 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
     Label(caption, shown, 20, colors::INK, true)->wrap = false;
     OnTap(b, languages, [code](LanguageSwitchFlagControl& l) { l.SwitchFlagControl(code); });
   }
-  ui.uiManager->settingsUI = screen;
+  // Leaderboard, achievements, rating and the social pages: each shows only where it can work
+  // (game services on the device, an address set below).
+  auto* services = Pinned(scene, "Services", card, {0.5f, 1}, {540, 72}, {0, -932}, {0.5f, 0.5f});
+  auto* row = services->AddComponent<engine::ui::LayoutGroup>();
+  row->axis = engine::ui::LayoutAxis::Horizontal;
+  row->cellSize = {72, 72};
+  row->spacing = {24, 0};  // fitted to the buttons that show, so the row stays centred
+  UIManager& m = *ui.uiManager;
+  struct ServiceButton {
+    const char* name;
+    const char* glyph;
+    engine::Ref<SceneObject>* field;
+    void (UIManager::*entry)();
+  };
+  const ServiceButton buttons[] = {
+      {"LeaderboardBtn", "\xE2\x99\x9B", &m.leaderboardBtn, &UIManager::ShowLeaderboardUI},  // ♛
+      {"AchievementsBtn", "\xE2\x98\x85", &m.achievementsBtn, &UIManager::ShowAchievementsUI},  // ★
+      {"RateAppBtn", "\xE2\x99\xA5", &m.rateAppBtn, &UIManager::RateApp},  // ♥
+      {"TwitterBtn", "t", &m.twitterBtn, &UIManager::OpenTwitterPage},
+      {"FacebookBtn", "f", &m.facebookBtn, &UIManager::OpenFacebookPage},
+  };
+  for (const ServiceButton& sb : buttons) {
+    auto* o = scene.CreateObject(sb.name, services);
+    o->AddComponent<engine::ui::RectTransform>();
+    auto* b = MakeButton(o, colors::ACCENT, 36);
+    OnTapSound(b);
+    Glyph(scene, o, sb.glyph, 38, colors::SURFACE);
+    OnTap(b, ui.uiManager, [entry = sb.entry](UIManager& u) { (u.*entry)(); });
+    *sb.field = o;
+  }
+  m.settingsUI = screen;
   screen->SetActive(false);
 }
 

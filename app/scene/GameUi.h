@@ -28,6 +28,7 @@ struct GameUi {
   ScrollViewController* colorNumbers = nullptr;  // the numbered palette list
   ScrollViewController* colorPicker = nullptr;
   engine::SceneObject* selectionUi = nullptr;
+  engine::SceneObject* rewardBar = nullptr;  // under the gallery's top bar
   engine::SceneObject* gameplayUi = nullptr;
   engine::SceneObject* completeUI = nullptr;
   engine::SceneObject* colorScrollView = nullptr;  // the picker panel

@@ -114,14 +114,15 @@ std::shared_ptr<const AnimatorController> RewardPop() {
 }
 
 void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
-  // Under the gallery's top bar, centred; the screen manager decides when they show.
-  auto* daily = Pinned(scene, "DailyRewardBtn", ui.selectionUi, {0.5f, 1}, {380, 72}, {0, -170});
-  auto* dailyButton = MakeButton(daily, colors::GOLD, 36);
-  auto* dailyText = Label(Stretched(scene, "Label", daily, {0, 0}, {1, 1}, {20, 0}, {-20, 0}), "",
+  // Side by side in the gallery's reward bar; the screen manager decides when they show.
+  // Each takes half the bar, with room to pulse; a long translation may take two lines rather
+  // than shrink away.
+  auto* daily = Stretched(scene, "DailyRewardBtn", ui.rewardBar, {0, 0}, {0.5f, 1}, {20, 12}, {-18, -12});
+  auto* dailyButton = MakeButton(daily, colors::GOLD, 34);
+  auto* dailyText = Label(Stretched(scene, "Label", daily, {0, 0}, {1, 1}, {14, 0}, {-14, 0}), "",
                           28, colors::INK, true);
-  dailyText->wrap = false;
   dailyText->bestFit = true;
-  dailyText->maxSize = 28;
+  dailyText->maxSize = 22;  // one line in English; two only for a longer translation
   dailyText->minSize = 16;
   daily->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(dailyButton, &m, [](UIManager& u) { u.GrabDailyReward(); });
@@ -129,18 +130,46 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   m.dailyRewardBtnText = dailyText;
   daily->SetActive(false);
 
-  auto* watch =
-      Pinned(scene, "WatchRewardedAdBtn", ui.selectionUi, {0.5f, 1}, {380, 72}, {0, -254});
-  auto* watchButton = MakeButton(watch, colors::ACCENT, 36);
+  auto* watch = Stretched(scene, "WatchRewardedAdBtn", ui.rewardBar, {0.5f, 0}, {1, 1}, {18, 12}, {-20, -12});
+  auto* watchButton = MakeButton(watch, colors::ACCENT, 34);
   Label(Pinned(scene, "Play", watch, {0, 0.5f}, {40, 40}, {40, 0}), "\xE2\x96\xB6", 26, colors::SURFACE)
       ->wrap = false;  // ▶
-  PhraseLabel(Stretched(scene, "Label", watch, {0, 0}, {1, 1}, {64, 0}, {-28, 0}), "DailyReward/freeCoins", 28,
-              colors::SURFACE, true)
-      ->wrap = false;
+  auto* watchText = PhraseLabel(Stretched(scene, "Label", watch, {0, 0}, {1, 1}, {64, 0}, {-24, 0}),
+                                "DailyReward/freeCoins", 28, colors::SURFACE, true);
+  watchText->bestFit = true;
+  watchText->maxSize = 28;
+  watchText->minSize = 16;
   watch->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(watchButton, &m, [](UIManager& u) { u.WatchRewardedAd(); });
   m.watchRewardedAdBtn = watch;
   watch->SetActive(false);
+}
+
+// The score keeper's labels: the score pops on "NewScore". Nothing in painting scores, so the
+// header that holds them stays hidden, as the screen manager keeps it.
+void BuildScoreLabels(Scene& scene, const GameUi& ui, UIManager& m) {
+  auto* header = Stretched(scene, "Header", ui.selectionUi, {0, 1}, {1, 1}, {0, -120}, {0, 0});
+  auto* score = Label(Stretched(scene, "Score", header, {0, 0}, {0.5f, 1}), "0", 40, colors::INK, true);
+  auto pop = std::make_shared<AnimatorController>();
+  AnimationState rest{"Rest",
+                      {AnimationTrack::FromTo(AnimatedProperty::Scale, glm::vec4(1), glm::vec4(1),
+                                              0.1f, Ease::Linear, true)}};
+  AnimationState newScore{"NewScore", {}};
+  AnimationTrack scale;
+  scale.property = AnimatedProperty::Scale;
+  scale.relative = true;
+  scale.keys = {{0, glm::vec4(1), Ease::Linear},
+                {0.15f, glm::vec4(1.3f), Ease::OutBack},
+                {0.4f, glm::vec4(1), Ease::InOutQuad}};
+  newScore.tracks.push_back(scale);
+  pop->AddState(rest).AddState(newScore);
+  pop->defaultState = "Rest";
+  score->Owner()->AddComponent<Animator>()->SetController(pop);
+  auto* best = Label(Stretched(scene, "BestScore", header, {0.5f, 0}, {1, 1}), "0", 32, colors::MUTED, true);
+  m.header = header;
+  m.score = score;
+  m.bestScore = best;
+  header->SetActive(false);
 }
 
 RewardUIController* BuildRewardScreen(Scene& scene, SceneObject* canvas, UIManager& m) {
@@ -257,9 +286,12 @@ RewardUi BuildRewardUi(Scene& scene, const GameUi& ui) {
   out.dailyReward =
       scene.CreateObject("DailyRewardController")->AddComponent<DailyRewardController>();
   out.ads = scene.CreateObject("AdDisplayer")->AddComponent<AdDisplayer>();
+  // The house advertisements can pay coins; the gallery offers them.
+  out.ads->watchAdToEarnCoins = true;
   out.houseAds = BuildHouseAds(scene);
   UIManager& m = *ui.uiManager;
   BuildRewardButtons(scene, ui, m);
+  BuildScoreLabels(scene, ui, m);
   out.rewardScreen = BuildRewardScreen(scene, ui.canvas, m);
   return out;
 }

@@ -34,8 +34,12 @@ class DeviceServices : public Service {
     record.push_back("clipboard:" + text);
     return false;
   }
-  // Leaderboards and achievements: no provider here.
+  // Leaderboards and achievements: no provider here, so initialising never succeeds.
   virtual bool GameServicesAvailable() const { return false; }
+  virtual bool GameServicesInitialised() const { return false; }
+  virtual void InitialiseGameServices() { record.push_back("gameservices:initialise"); }
+  virtual void ShowLeaderboard() { record.push_back("leaderboard"); }
+  virtual void ShowAchievements() { record.push_back("achievements"); }
 
   // What was asked, for tests; and the answer the null alert gives.
   std::vector<std::string> record;

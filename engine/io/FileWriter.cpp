@@ -52,6 +52,12 @@ Result<void> FileWriter::WriteNow(const std::string& path, const std::string& te
   return result;
 }
 
+void FileWriter::Discard(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  DropQueuedLocked(path);
+  changed_.wait(lock, [&] { return writing_ != path; });
+}
+
 bool FileWriter::HeldLocked(const std::string& path) const {
   return std::find(held_.begin(), held_.end(), path) != held_.end();
 }

@@ -43,6 +43,9 @@ class FileWriter : public Service {
   // newer), and one that the worker has already started is waited for, so the file ends up with
   // this text.
   Result<void> WriteNow(const std::string& path, const std::string& text);
+  // Forgets a queued write of `path` and waits for one the worker has started, so that a file
+  // about to be deleted is not written again behind the caller's back.
+  void Discard(const std::string& path);
   // Until nothing is queued or being written.
   void Wait();
   [[nodiscard]] bool Idle() const;

@@ -78,8 +78,9 @@ std::optional<DailyRewardController::TimePoint> DailyRewardController::FromBinar
   return asUtc - std::chrono::seconds(offset);
 }
 
-DailyRewardController::TimePoint DailyRewardController::NextRewardTime() {
-  const TimePoint now = Now();
+DailyRewardController::TimePoint DailyRewardController::NextRewardTime() { return NextRewardTimeAt(Now()); }
+
+DailyRewardController::TimePoint DailyRewardController::NextRewardTimeAt(TimePoint now) {
   engine::Settings& settings = GetEngine().GetSettings();
   if (!settings.HasKey(NextRewardTimePPK)) return now;
   const std::string text = settings.GetString(NextRewardTimePPK);
@@ -94,8 +95,11 @@ DailyRewardController::TimePoint DailyRewardController::NextRewardTime() {
   return now;
 }
 
+// One reading of the clock per query: two readings would put a missing time a little in the
+// future and lock a new player out.
 DailyRewardController::Duration DailyRewardController::TimeUntilReward() {
-  return NextRewardTime() - Now();
+  const TimePoint now = Now();
+  return NextRewardTimeAt(now) - now;
 }
 
 bool DailyRewardController::CanRewardNow() {

@@ -57,6 +57,8 @@ class DailyRewardController : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // The stored time, or `now` when none is stored or it cannot be read.
+  TimePoint NextRewardTimeAt(TimePoint now);
   bool warnedBadTime_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/i18n/Localization.h"
+#include "engine/io/FileWriter.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
@@ -136,6 +137,8 @@ bool ModelCallBack::Unlock() {
     GetScene().DestroyImmediate(kept);
     painting_link::MarkModelDeleted(PlayerController::Current());
   }
+  // An autosave on its way would bring the erased progress back.
+  if (auto* writer = GetEngine().Find<engine::FileWriter>()) writer->Discard(save);
   if (auto r = engine::files::Delete(save); !r) return refuse(r.ErrorMessage());
   engine::files::Release(save);  // the player asked for it to go: the next save may write anew
   if (auto r = engine::files::Delete(thumbnail); !r)

@@ -168,9 +168,9 @@ void PopUpController::ActiveUnlock() {
   HidePopUp();
 }
 
+// Usually a gallery cell; the completion card's "paint again" asks the same way.
 void PopUpController::ActiveDelete() {
-  if (auto* cellObject = currentBtn.Get())
-    if (auto* cell = cellObject->GetComponent<ModelCallBack>()) cell->Unlock();
+  if (auto* action = FindUnlockAction(currentBtn.Get())) action->Unlock();
   HidePopUp();
 }
 

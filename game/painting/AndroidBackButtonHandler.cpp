@@ -11,6 +11,7 @@
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/model/Model.h"
 #include "game/painting/PlayerController.h"
+#include "game/ui/UIManager.h"
 
 namespace tessera {
 
@@ -20,6 +21,8 @@ void AndroidBackButtonHandler::Update() {
   // A picked model is still being set up: the loading overlay is modal. Leaving now would hide
   // the half-built model, whose set-up then never finishes, and picks stay blocked for good.
   if (CharacterSelectManager::hasSelect) return;
+  // An open popup or sheet is what the player backs out of, not the screen beneath it.
+  if (UIManager* screens = UIManager::Instance; screens && screens->CloseTopSheet()) return;
 
   modelosParaPintar.clear();
   for (engine::SceneObject* model : GetScene().FindObjectsWithTag(Model::TAG))

@@ -1,5 +1,6 @@
-// AndroidBackButtonHandler: the device's back key (Escape). With a model on screen it acts as the
-// painting screen's back button; in the gallery it offers to quit through the native alert.
+// AndroidBackButtonHandler: the device's back key (Escape). It closes an open popup or sheet
+// first; otherwise, with a model on screen, it acts as the painting screen's back button, and in
+// the gallery it offers to quit through the native alert.
 // Does not leave the painting screen itself: the painting controller does.
 #pragma once
 

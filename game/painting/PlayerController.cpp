@@ -11,6 +11,7 @@
 #include "engine/i18n/Localization.h"
 #include "engine/image/Image.h"
 #include "engine/input/Input.h"
+#include "engine/io/FileWriter.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
@@ -237,6 +238,7 @@ void PlayerController::ContinuePlaying() {
   isPlay = true;
   SetActive(selectUI, false);
   UpdateBoosterButtons();
+  ShowFinishedCardIfDone();
 }
 
 void PlayerController::UpdateBoosterButtons() {
@@ -257,6 +259,7 @@ engine::Task PlayerController::CR_OnCompleteLoadingModel() {
   isPlay = true;
   hasDelete = false;
   UpdateBoosterButtons();
+  ShowFinishedCardIfDone();
 }
 
 void PlayerController::HandleBackBtn() {
@@ -800,6 +803,74 @@ engine::Task PlayerController::CR_StartReBuildModel() {
   rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
   if (SoundManager::Instance) Play(SoundManager::Instance->complete);
   if (RebuildModel.HasListeners()) RebuildModel.Raise();
+}
+
+// --- The completion card ------------------------------------------------------------------------
+
+bool PlayerController::IsModelFinished() const {
+  engine::SceneObject* root = currentModel.Get();
+  if (!root) return false;
+  bool anyCube = false;
+  for (const auto& child : root->Children()) {
+    auto* group = child->GetComponent<ColorController>();
+    if (!group) continue;
+    for (const auto& cube : child->Children())
+      if (auto* c = cube->GetComponent<CubeController>()) {
+        anyCube = true;
+        if (!c->hasColored) return false;
+      }
+  }
+  return anyCube;
+}
+
+// A finished model reopened from the gallery would otherwise show a painting screen with nothing
+// to paint and no way on.
+void PlayerController::ShowFinishedCardIfDone() {
+  if (hasRebuild || !IsModelFinished()) return;
+  if (FinishedModelShown.HasListeners()) FinishedModelShown.Raise();
+}
+
+void PlayerController::BackToGallery() {
+  cubeFound.Reset();
+  if (hasRebuild) FinishRebuild(true);
+  BackAction();
+}
+
+void PlayerController::WatchAgain() {
+  if (!IsModelFinished()) return;
+  // The replay starts from a hidden model: put the last one's meshes away without showing the
+  // painting controls in between.
+  if (hasRebuild) FinishRebuild(false);
+  SetActive(completeUI, false);
+  StartReBuildModel();
+}
+
+void PlayerController::PaintAgain() {
+  CharacterManager* packs = CharacterManager::Instance;
+  if (!packs || !currentModel.Get()) return;
+  const int packIndex = packs->ValidPackIndex();
+  const int modelIndex = packs->ValidModelIndex();
+  if (hasRebuild) FinishRebuild(false);
+  SetActive(completeUI, false);
+  HideEffect();
+  FinishActiveBlock();
+  ResetSetting();
+  hasCreateModel = false;
+  // The same erasing as the gallery's delete: the save file and the thumbnail go, the gallery
+  // shows the stock picture and the model leaves the coloured list.
+  const std::string save = DataController::GetSaveDataFilePath(modelIndex + 1, packIndex + 1);
+  // An autosave on its way would bring the erased progress back.
+  if (auto* writer = GetEngine().Find<engine::FileWriter>()) writer->Discard(save);
+  for (const std::string& path : {ThumbnailPath(packIndex, modelIndex), save}) {
+    if (!engine::files::Exists(path)) continue;
+    if (auto r = engine::files::Delete(path); !r) engine::LogWarning("Could not delete ", path, ": ", r.ErrorMessage());
+  }
+  Model::currentData.reset();
+  ChangeSpriteByIndex(packIndex, modelIndex, StockPicture(packIndex, modelIndex), true);
+  if (auto* loading = loadingUIController.Get()) loading->Show();
+  if (GameManager::Instance) GameManager::Instance->Loading();
+  CharacterSelectManager::hasSelect = true;
+  CreateModel();
 }
 
 // --- Thumbnails ----------------------------------------------------------------------------------

@@ -66,6 +66,8 @@ class PlayerController : public engine::Component {
   static inline engine::Event<> CompleteRebuild;
   static inline engine::Event<> CompletePaintTutorial{engine::kNoOpListener};
   static inline engine::Event<int> ChangeCurrentColorEvent{engine::kNoOpListener};
+  // A model opened (or resumed) with every cube already painted: the completion card shows.
+  static inline engine::Event<> FinishedModelShown;
 
   // --- Fields (scene-set ones are filled by the scene assembly) ----------------------------
   engine::Ref<engine::SceneObject> completeUI;
@@ -169,6 +171,16 @@ class PlayerController : public engine::Component {
   engine::Task CR_SaveGameWithDelay();
   engine::Task CR_StartReBuildModel();
 
+  // --- The completion card -----------------------------------------------------------------
+  // Every cube of the model on screen is painted.
+  [[nodiscard]] bool IsModelFinished() const;
+  // Leaves the rebuild (if any) and the painting screen in one go.
+  void BackToGallery();
+  // Plays the rebuild of the finished model once more.
+  void WatchAgain();
+  // Erases the model's progress and opens it fresh (the card asks for confirmation first).
+  void PaintAgain();
+
   // --- Thumbnails --------------------------------------------------------------------------
   void StartLoadSprite();
   void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
@@ -223,6 +235,7 @@ class PlayerController : public engine::Component {
   void StopRebuildTask();
   bool ShowHint(bool useMagnifier);
   void StartNextSpriteTask();
+  void ShowFinishedCardIfDone();
 
   engine::Connection gameStateChanged_;
   engine::Connection completeLoading_;

@@ -71,6 +71,27 @@ void TutorialManager::OnDisable() { connections_.clear(); }
 
 void TutorialManager::Start() { Show(container, false); }
 
+void TutorialManager::Update() {
+  const bool playing = PlayerController::isPlay;
+  if (playing == wasPlaying_) return;
+  wasPlaying_ = playing;
+  if (!playing && _currenttutorialStep != TutorialStep::Done && enableTuroial) {
+    Interrupt();
+  } else if (playing && interrupted_) {
+    // A resumed model raises no load event: offer the tutorial here.
+    CheckTutorial();
+  }
+}
+
+void TutorialManager::Interrupt() {
+  StopStep();
+  StopCoroutine(checkTask_);
+  Show(container, false);
+  ClearFlags();
+  _currenttutorialStep = TutorialStep::Waiting;
+  interrupted_ = true;
+}
+
 void TutorialManager::OnCompleteLoadingModel() {
   StopCoroutine(checkTask_);
   checkTask_ = StartCoroutine(CR_CheckTutorial());
@@ -90,6 +111,7 @@ void TutorialManager::StoreStepIndex() { GetEngine().GetSettings().SetInt(_tutor
 void TutorialManager::CheckTutorial() {
   // A step left running from the previous model must not carry on under the welcome popup.
   StopStep();
+  interrupted_ = false;
   if (!enableTuroial) {
     _currenttutorialStep = TutorialStep::Done;
     return;

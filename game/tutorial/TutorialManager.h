@@ -96,9 +96,13 @@ class TutorialManager : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
+  // The player left the painting screen with the tutorial on screen: it goes away with the model
+  // and is offered again, at the stored step, when a model is shown again.
+  void Interrupt();
   engine::Task CR_CheckTutorial();
   engine::Task CR_TutorialZoom();
   engine::Task CR_TutorialMoveCam();
@@ -123,6 +127,8 @@ class TutorialManager : public engine::Component {
   // advances the tutorial behind the player's back.
   engine::TaskHandle stepTask_;
   engine::TaskHandle checkTask_;
+  bool wasPlaying_ = false;
+  bool interrupted_ = false;
   std::string shownInstruction_;
   std::vector<engine::Connection> connections_;
 };

@@ -4,8 +4,17 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
+#include "engine/image/Image.h"
+#include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Display.h"
+#include "engine/render/RenderWorld.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
@@ -13,7 +22,9 @@
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
 #include "game/painting/PlayerController.h"
+#include "game/gallery/PopUpController.h"
 #include "game/services/AdDisplayer.h"
+#include "game/services/HouseAdProvider.h"
 
 namespace tessera {
 namespace {
@@ -54,6 +65,7 @@ void UIManager::OnEnable() {
   connections_.push_back(PlayerController::EndRebuild.Connect([this] { EndRebuild(); }));
   connections_.push_back(PlayerController::CompleteRebuild.Connect([this] { CompleteRebuild(); }));
   connections_.push_back(ScoreManager::ScoreUpdated.Connect([this](int s) { OnScoreUpdated(s); }));
+  connections_.push_back(PlayerController::FinishedModelShown.Connect([this] { ShowFinishedModel(); }));
 }
 
 void UIManager::OnDisable() { connections_.clear(); }
@@ -71,10 +83,20 @@ void UIManager::Update() {
     if (ScoreManager::Instance) label->SetText(std::to_string(ScoreManager::Instance->HighScore()));
   if (auto* label = coinText.Get())
     if (CoinManager::Instance) label->SetText(std::to_string(CoinManager::Instance->Coins()));
+  // The gallery offers the daily reward (or its countdown) and, when coin advertisements are on,
+  // coins for watching one.
+  if (IsActive(selectionUi)) {
+    if (auto* daily = DailyRewardController::Instance; daily && daily->disable)
+      SetActive(dailyRewardBtn, false);
+    else
+      ShowDailyRewardBtn();
+    if (!IsActive(rewardUI)) ShowWatchForCoinsBtn();
+  }
   UpdateDailyRewardBtn();
   if (IsActive(settingsUI)) {
     UpdateSoundButtons();
     UpdateMusicButtons();
+    UpdateServiceButtons();
   }
   if (auto* ads = AdDisplayer::Instance) {
     if (IsActive(selectionUi))
@@ -183,6 +205,42 @@ void UIManager::OnScoreUpdated(int newScore) {
   if (auto* a = scoreAnimator.Get()) a->Play("NewScore");
 }
 
+void UIManager::ShowFinishedModel() {
+  StartRebuild();
+  CompleteRebuild();
+}
+
+bool UIManager::CloseTopSheet() {
+  // Top first: the advertisement cards lie above every screen.
+  for (auto* house : GetScene().FindObjectsOfType<HouseAdProvider>(false)) {
+    if (house->ShowingInterstitial()) {
+      house->CloseInterstitial();
+      return true;
+    }
+    if (house->ShowingRewarded()) {
+      house->CloseRewarded();  // as its close control: the reward is lost
+      return true;
+    }
+  }
+  if (IsActive(rewardUI)) {
+    HideRewardUI();  // refused while the gift box still counts
+    return true;
+  }
+  if (PopUpController* popup = PopUpController::Instance; popup && popup->IsOpen()) {
+    popup->HidePopUp();
+    return true;
+  }
+  if (IsActive(shareUI)) {
+    HideShareUI();
+    return true;
+  }
+  if (IsActive(settingsUI)) {
+    HideSettingsUI();
+    return true;
+  }
+  return false;
+}
+
 // The current language's text, or the game's own English where the tables lack the phrase.
 std::string UIManager::Phrase(const char* phrase, const char* english) {
   const auto& localization = GetEngine().Get<engine::Localization>();
@@ -288,6 +346,70 @@ void UIManager::ToggleMusic() {
 }
 void UIManager::ButtonClickSound() {
   if (SoundManager::Instance) SoundManager::Instance->ButtonClickSound();
+}
+
+void UIManager::ShowLeaderboardUI() {
+  auto& services = GetEngine().Get<engine::DeviceServices>();
+  if (services.GameServicesInitialised())
+    services.ShowLeaderboard();
+  else
+    services.InitialiseGameServices();  // the screen is not shown on this tap
+}
+
+void UIManager::ShowAchievementsUI() {
+  auto& services = GetEngine().Get<engine::DeviceServices>();
+  if (services.GameServicesInitialised())
+    services.ShowAchievements();
+  else
+    services.InitialiseGameServices();
+}
+
+void UIManager::OpenPage(const std::string& url) {
+  if (url.empty()) return;
+  if (!GetEngine().Get<engine::DeviceServices>().OpenUrl(url)) engine::LogWarning("Could not open ", url);
+}
+
+void UIManager::RateApp() { OpenPage(rateAppUrl); }
+void UIManager::OpenTwitterPage() { OpenPage(twitterPageUrl); }
+void UIManager::OpenFacebookPage() { OpenPage(facebookPageUrl); }
+
+void UIManager::UpdateServiceButtons() {
+  // A device without game services has no leaderboard to open.
+  const bool services = GetEngine().Get<engine::DeviceServices>().GameServicesAvailable();
+  SetActive(leaderboardBtn, services);
+  SetActive(achievementsBtn, services);
+  SetActive(rateAppBtn, !rateAppUrl.empty());
+  SetActive(twitterBtn, !twitterPageUrl.empty());
+  SetActive(facebookBtn, !facebookPageUrl.empty());
+}
+
+void UIManager::TakeScreenShot() {
+  engine::Engine& e = GetEngine();
+  engine::Camera* camera = engine::Camera::Main();
+  const engine::SceneObject* parent = Owner()->Parent();
+  const std::string name = engine::files::SanitizeFileName(parent ? parent->Name() : Owner()->Name(), "screen");
+  const std::string folder = engine::files::Join(engine::paths::PersistentDataPath(), "ScreenShot");
+  const std::string path = engine::files::Join(folder, name + ".png");
+  if (!camera) {
+    engine::LogWarning("Screen shot not taken: no main camera");
+    return;
+  }
+  const auto& display = e.Get<engine::Display>();
+  engine::RenderTexture target(display.Width(), display.Height(), 24);
+  auto picture = e.Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  if (!picture) {
+    engine::LogError("Screen shot failed: ", picture.ErrorMessage());
+    return;
+  }
+  if (auto made = engine::files::CreateDirectories(folder); !made) {
+    engine::LogError("Screen shot not saved: ", made.ErrorMessage());
+    return;
+  }
+  if (auto saved = engine::SavePng(*picture, path); !saved) {
+    engine::LogError("Screen shot not saved: ", saved.ErrorMessage());
+    return;
+  }
+  engine::LogInfo("Take screen shot: ", path);
 }
 
 void UIManager::UpdateSoundButtons() {

@@ -40,6 +40,9 @@ class UIManager : public engine::Component {
   engine::Ref<engine::SceneObject> settingsUI;
   engine::Ref<engine::SceneObject> soundOnBtn, soundOffBtn, musicOnBtn, musicOffBtn;
   engine::Ref<engine::SceneObject> leaderboardBtn, shareBtn;
+  // The other service controls; a page control shows only while its address is set.
+  engine::Ref<engine::SceneObject> achievementsBtn, rateAppBtn, twitterBtn, facebookBtn;
+  std::string rateAppUrl, twitterPageUrl, facebookPageUrl;
   engine::Ref<engine::SceneObject> shareUI;
   // Sharing: the share screen's controller, handed the sharer's picture and clip on opening.
   engine::Ref<ShareUIController> shareUIController;
@@ -65,6 +68,11 @@ class UIManager : public engine::Component {
   void ShowShareUI();
   void HideShareUI();
   void OnScoreUpdated(int newScore);
+  // A finished model was opened: the completion card over it, the painting controls hidden.
+  void ShowFinishedModel();
+  // The back key: closes the topmost popup, sheet or advertisement card that can be closed;
+  // true when one was open (the key is then used up, even if it could not close yet).
+  bool CloseTopSheet();
 
   // Rewards: daily reward, coins for a rewarded advertisement, the reward screen.
   void ShowDailyRewardBtn();
@@ -83,6 +91,13 @@ class UIManager : public engine::Component {
   void ToggleSound();
   void ToggleMusic();
   void ButtonClickSound();
+  void ShowLeaderboardUI();
+  void ShowAchievementsUI();
+  void RateApp();
+  void OpenTwitterPage();
+  void OpenFacebookPage();
+  // Authoring: the screen as a PNG named after this object's parent, in the data folder.
+  void TakeScreenShot();
   void UpdateSoundButtons();
   void UpdateMusicButtons();
 
@@ -96,6 +111,8 @@ class UIManager : public engine::Component {
 
  private:
   void UpdateDailyRewardBtn();
+  void UpdateServiceButtons();
+  void OpenPage(const std::string& url);
   [[nodiscard]] std::string Phrase(const char* phrase, const char* english);
 
   std::vector<engine::Connection> connections_;

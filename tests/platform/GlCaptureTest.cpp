@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/Files.h"
+#include "engine/io/Paths.h"
+#include "game/ui/UIManager.h"
 #include "tests/platform/GlTestSupport.h"
 
 namespace platform_tests {
@@ -110,6 +112,20 @@ TEST_F(GlCaptureTest, OpenGlEs3ContextDrawsTheSameScene) {
       if (!Near(*es, x, y, desktop->GetPixel(x, y), 2)) ++differing;
   EXPECT_LT(differing, 20) << "pixels that differ between the ES and the desktop picture";
   EXPECT_GT(renderer().DrawCallCount(), 0u);
+}
+
+// The screen manager's authoring capture: the whole screen, named after the object's parent.
+TEST_F(GlCaptureTest, TheScreenManagersScreenShotIsNamedAfterItsParentAndLogged) {
+  BuildModel();
+  MakeCamera(3);
+  engine::SceneObject* screen = scene().CreateObject("CompletionScreen");
+  auto* manager = scene().CreateObject("UIManager", screen)->AddComponent<tessera::UIManager>();
+  manager->TakeScreenShot();
+  const std::string file = engine::paths::PersistentDataPath() + "/ScreenShot/CompletionScreen.png";
+  auto picture = engine::LoadPng(file);
+  ASSERT_TRUE(picture.Ok()) << picture.ErrorMessage();
+  EXPECT_EQ(picture->Width(), 256);
+  EXPECT_TRUE(logs.Contains("Take screen shot: " + file));
 }
 
 }  // namespace

@@ -100,6 +100,29 @@ TEST(FileWriterTest, WriteNowWaitsForTheWorkersWriteOfThePathAndDropsWhatIsQueue
   EXPECT_EQ(Read(save), "newest");
 }
 
+// Erasing progress: after Discard returns, nothing of the path is queued or being written, so
+// a deleted save stays deleted.
+TEST(FileWriterTest, DiscardForgetsTheQueuedWriteAndWaitsForTheOneUnderWay) {
+  testing_support::TempDir dir;
+  const std::string save = dir.File("save.json");
+  FileWriter writer;
+  Gate gate;
+  (void)writer.Queue(save, [&gate] {
+    gate.Pass();
+    return std::string("being written");
+  });
+  gate.WaitUntilEntered();
+  (void)writer.Queue(save, [] { return std::string("queued"); });
+  auto discarded = std::async(std::launch::async, [&] { writer.Discard(save); });
+  EXPECT_EQ(discarded.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+      << "returned while the worker was still writing the file";
+  gate.Open();
+  discarded.get();
+  ASSERT_TRUE(engine::files::Delete(save));
+  writer.Wait();
+  EXPECT_FALSE(engine::files::Exists(save));
+}
+
 TEST(FileWriterTest, AFailedWriteIsReportedWithTheFileAndAGoingWriterFinishesWhatWasQueued) {
   testing_support::TempDir dir;
   const std::string blocked = dir.File("folder");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "engine/math/Random.h"
@@ -75,9 +76,7 @@ TEST_F(CoinsAndDailyRewardTest, AFirstStartHasTheInitialCoinsAndOffersTheReward)
   BuildAt(NEW_YEAR);
   EXPECT_EQ(Coins().Coins(), Coins().initialCoins);
   EXPECT_EQ(CoinLabel(), "0");
-  EXPECT_FALSE(Screens().dailyRewardBtn->ActiveSelf()) << "nothing shows the button by itself";
-  Screens().ShowDailyRewardBtn();
-  Step();
+  EXPECT_TRUE(Screens().dailyRewardBtn->ActiveInHierarchy()) << "the gallery offers the reward";
   EXPECT_EQ(ButtonText(), "GRAB YOUR REWARD!");
 
   // The balance and its label follow every change; a stored balance wins over the start value.
@@ -194,9 +193,49 @@ TEST_F(CoinsAndDailyRewardTest, TheStoredTimeAndTheDeviceClockDecideAvailability
   EXPECT_TRUE(logs.Contains("tomorrow"));
 }
 
+// On the device's own clock, with nothing frozen: a missing, empty or unreadable stored time must
+// leave the reward available exactly now, not a hair in the future.
+TEST_F(CoinsAndDailyRewardTest, OnTheRealClockTheStoredTimeDecidesAvailability) {
+  Build(Packs({1}));
+  ASSERT_FALSE(Daily().clock) << "this test runs on the real clock";
+  struct Case {
+    const char* what;
+    std::optional<std::string> stored;  // nullopt: no key at all
+    std::optional<std::chrono::seconds> fromNow;
+    bool available;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, std::nullopt, true},
+      {"empty", std::string(), std::nullopt, true},
+      {"unreadable", std::string("next tuesday"), std::nullopt, true},
+      {"past", std::nullopt, -90s, true},
+      {"future", std::nullopt, 3600s, false},
+  };
+  for (const Case& c : cases) {
+    settings().DeleteKey(DailyRewardController::NextRewardTimePPK);
+    if (c.stored) settings().SetString(DailyRewardController::NextRewardTimePPK, *c.stored);
+    if (c.fromNow) Daily().StoreNextRewardTime(DailyRewardController::Clock::now() + *c.fromNow);
+    EXPECT_EQ(Daily().CanRewardNow(), c.available) << c.what;
+    if (!c.fromNow) {
+      EXPECT_EQ(Daily().TimeUntilReward(), DailyRewardController::Duration::zero()) << c.what;
+    }
+    Step();
+    EXPECT_EQ(ButtonText() == "GRAB YOUR REWARD!", c.available) << c.what << ": " << ButtonText();
+  }
+  // A new player takes it and is then told when the next one comes.
+  settings().DeleteKey(DailyRewardController::NextRewardTimePPK);
+  Screens().GrabDailyReward();
+  FinishRewardScreen();
+  EXPECT_GT(Coins().Coins(), 0);
+  EXPECT_FALSE(Daily().CanRewardNow());
+  EXPECT_EQ(ButtonText().rfind("REWARD IN 05:59:", 0), 0u) << ButtonText();
+}
+
 TEST_F(CoinsAndDailyRewardTest, ASwitchedOffDailyRewardLeavesTheButtonAlone) {
   BuildAt(NEW_YEAR);
   Daily().disable = true;
+  Step();
+  EXPECT_FALSE(Screens().dailyRewardBtn->ActiveSelf()) << "the gallery takes it away";
   Screens().ShowDailyRewardBtn();
   EXPECT_FALSE(Screens().dailyRewardBtn->ActiveSelf());
   Screens().dailyRewardBtn->SetActive(true);

@@ -165,7 +165,10 @@ TEST_F(AdPolicyTest, ACompletedCoinAdvertisementPaysOnceEvenAfterSkippedOrUnavai
   auto& screens = Screens();
   auto* rewardScreen = screens.rewardUI->GetComponent<tessera::RewardUIController>();
 
-  // The button is offered only when the policy allows it and an advertisement is ready.
+  // The button is offered only when the policy allows it (the scene does) and an advertisement
+  // is ready.
+  EXPECT_TRUE(Ads().watchAdToEarnCoins);
+  Ads().watchAdToEarnCoins = false;
   screens.ShowWatchForCoinsBtn();
   EXPECT_FALSE(screens.watchRewardedAdBtn->ActiveSelf());
   Ads().watchAdToEarnCoins = true;

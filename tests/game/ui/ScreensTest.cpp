@@ -2,6 +2,11 @@
 // overlay's label, and the language flags.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
 #include "game/core/GameManager.h"
 #include "game/ui/LanguageSwitchFlagControl.h"
@@ -142,6 +147,45 @@ TEST_F(ScreensTest, FlagCodesSwitchTheLanguageAndUnknownCodesDoNothing) {
   engine->StepSeconds(0.25);
   EXPECT_EQ(loading->loadingText->GetText(), localization.GetTranslation("MainMenu/LOADING"));
   EXPECT_NE(localization.GetTranslation("MainMenu/LOADING"), "LOADING");
+}
+
+// A device whose game services exist and may already be initialised.
+class ServicesDevice : public engine::DeviceServices {
+ public:
+  bool GameServicesAvailable() const override { return true; }
+  bool GameServicesInitialised() const override { return initialised; }
+  bool initialised = false;
+};
+
+TEST_F(ScreensTest, ServiceEntriesOpenWhatTheDeviceHasAndHideWhatCannotWork) {
+  auto& ui = Screens();
+  auto& device = engine->Get<engine::DeviceServices>();
+  ui.ShowSettingsUI();
+  Step();
+  // No game services, no addresses: nothing of them shows, and a tap only starts initialising.
+  for (auto* b : {&ui.leaderboardBtn, &ui.achievementsBtn, &ui.rateAppBtn, &ui.twitterBtn, &ui.facebookBtn})
+    EXPECT_FALSE((*b)->ActiveSelf()) << (*b)->Name();
+  ui.ShowLeaderboardUI();
+  ui.RateApp();
+  EXPECT_EQ(device.record, std::vector<std::string>{"gameservices:initialise"});
+
+  ui.twitterPageUrl = "https://example.org/tessera";
+  Step();
+  EXPECT_TRUE(ui.twitterBtn->ActiveSelf());
+  EXPECT_FALSE(ui.facebookBtn->ActiveSelf());
+  ui.OpenTwitterPage();
+  EXPECT_EQ(device.record.back(), "url:https://example.org/tessera");
+
+  auto& services = engine->Install<engine::DeviceServices>(std::make_unique<ServicesDevice>());
+  auto& ready = static_cast<ServicesDevice&>(services);
+  Step();
+  EXPECT_TRUE(ui.leaderboardBtn->ActiveSelf());
+  ui.ShowAchievementsUI();
+  EXPECT_EQ(ready.record.back(), "gameservices:initialise") << "the first tap before they are ready";
+  ready.initialised = true;
+  ui.ShowLeaderboardUI();
+  ui.ShowAchievementsUI();
+  EXPECT_EQ(ready.record, (std::vector<std::string>{"gameservices:initialise", "leaderboard", "achievements"}));
 }
 
 }  // namespace
