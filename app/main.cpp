@@ -167,11 +167,11 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
 }
 
 int RunHeadless(engine::Engine& engine, const Options& options) {
+  tessera::BuildGameScene(engine);
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));
       });
-  tessera::BuildGameScene(engine);
   std::printf("data folder: %s\nassets folder: %s\n", engine::paths::PersistentDataPath().c_str(),
               engine::paths::AssetsPath().c_str());
   if (auto* packs = tessera::CharacterManager::Instance) {
@@ -207,7 +207,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
       return;
     }
     const auto began = std::chrono::steady_clock::now();
-    finished = tessera::Autoplay::Finished.Connect([began](const tessera::AutoplayReport& r) {
+    finished = autoplay->finished.Connect([began](const tessera::AutoplayReport& r) {
       PrintSummary(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     });
   });

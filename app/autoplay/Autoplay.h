@@ -59,8 +59,8 @@ class Autoplay : public engine::Component {
   // Gives up after this many frames without a painted cube.
   int64_t stallFrames = 20000;
 
-  // Raised once when the run is over.
-  static inline engine::Event<const AutoplayReport&> Finished{engine::kNoOpListener};
+  // Raised once when the run is over. The run's own, so that no listener outlives it.
+  engine::Event<const AutoplayReport&> finished;
 
   [[nodiscard]] const AutoplayReport& Report() const { return report_; }
 

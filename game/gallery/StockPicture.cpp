@@ -11,9 +11,19 @@
 #include "game/gallery/CharacterManager.h"
 
 namespace tessera {
+namespace {
+
+std::map<std::string, std::shared_ptr<engine::Texture>>& PictureCache() {
+  static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
+  return cache;
+}
+
+}  // namespace
+
+void ResetStockPictureCache() { PictureCache().clear(); }
 
 engine::ui::Sprite SpriteFromPng(const std::string& path) {
-  static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
+  auto& cache = PictureCache();
   auto it = cache.find(path);
   if (it == cache.end()) {
     std::shared_ptr<engine::Texture> texture;

@@ -62,6 +62,21 @@ class PlayerController : public engine::Component {
   static inline engine::Event<> CompleteRebuild;
   static inline engine::Event<> CompletePaintTutorial{engine::kNoOpListener};
   static inline engine::Event<int> ChangeCurrentColorEvent{engine::kNoOpListener};
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    instance = nullptr;
+    showDebugLog = true;
+    isPlay = false;
+    activeBlock = false;
+    canMove = true;
+    currentModel.Reset();
+    PlayerDied.Reset();
+    RebuildModel.Reset();
+    EndRebuild.Reset();
+    CompleteRebuild.Reset();
+    CompletePaintTutorial.Reset();
+    ChangeCurrentColorEvent.Reset();
+  }
 
   // --- Fields (scene-set ones are filled by the scene assembly) ----------------------------
   engine::Ref<engine::SceneObject> completeUI;

@@ -18,6 +18,8 @@ namespace tessera {
 class UIManager : public engine::Component {
  public:
   static inline UIManager* Instance = nullptr;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   engine::Ref<engine::SceneObject> backBtn;
   engine::Ref<engine::SceneObject> completeUI;

@@ -29,7 +29,6 @@
 #include "game/ui/ScrollViewController.h"
 #include "game/ui/UIManager.h"
 #include "support/EngineFixture.h"
-#include "support/GameStatics.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
@@ -44,15 +43,11 @@ class GameHarness : public EngineFixture {
     shippedAssets = previousAssets_;
     (void)engine->Get<engine::Localization>();  // loads the shipped phrase tables
     engine::paths::SetAssetsPath(assetsDir.Path());
-    ResetStatics();
   }
   ~GameHarness() override {
     engine.reset();  // the scene goes before the assets folder is given back
-    ResetStatics();
     engine::paths::SetAssetsPath(previousAssets_);
   }
-
-  static void ResetStatics() { ResetGameStatics(); }
 
   // Packs of the given sizes; model m of pack p is named "P<p>M<m>" and is a small grid of
   // `groups` colour groups; every model is free unless listed in `locked` as (pack, model).
