@@ -20,7 +20,6 @@
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
-#include "platform/DeviceServicesBridge.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
 
@@ -195,7 +194,6 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   bool aimed = true;
   engine::Connection finished;  // the autoplayer's summary, while the window runs
   auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
-    platform::InstallDeviceServicesBridge(e);
     tessera::GameSceneOptions sceneOptions;
     sceneOptions.tutorial = !options.autoplay;
     tessera::BuildGameScene(e, sceneOptions);
