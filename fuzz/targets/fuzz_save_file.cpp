@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What was accepted must also be usable: written back and shown in logs.
   const std::string written = record->ToJson();
-  if (written != reference->ToJson() || written != testing_support::SaveTextReference(*record)) std::abort();
+  if (written != reference->ToJson() || written != testing_support::SaveTextReference(*record))
+    std::abort();
   (void)record->ToString();
   (void)record->IsDefault();
   return 0;

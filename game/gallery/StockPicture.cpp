@@ -20,7 +20,9 @@ std::map<std::string, std::shared_ptr<engine::Texture>>& PictureCache() {
 
 }  // namespace
 
-void ResetStockPictureCache() { PictureCache().clear(); }
+void ResetStockPictureCache() {
+  PictureCache().clear();
+}
 
 engine::ui::Sprite SpriteFromPng(const std::string& path) {
   auto& cache = PictureCache();

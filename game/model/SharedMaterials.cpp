@@ -26,7 +26,9 @@ SharedMaterials SharedMaterials::Current() {
   return {&set.numbers, &set.color, &set.lod};
 }
 
-void SharedMaterials::ResetStatics() { Fallback() = {}; }
+void SharedMaterials::ResetStatics() {
+  Fallback() = {};
+}
 
 engine::MaterialPtr SharedMaterials::Number(int colorIndex) const {
   if (colorIndex < 0) return nullptr;

@@ -21,8 +21,9 @@ class SdlPlatformServices final : public engine::DeviceServices {
   SdlPlatformServices(const SdlPlatformServices&) = delete;
   SdlPlatformServices& operator=(const SdlPlatformServices&) = delete;
 
-  void ShowAlert(const std::string& title, const std::string& message, const std::string& firstButton,
-                 const std::string& secondButton, std::function<void(bool first)> onClose) override;
+  void ShowAlert(const std::string& title, const std::string& message,
+                 const std::string& firstButton, const std::string& secondButton,
+                 std::function<void(bool first)> onClose) override;
   void Vibrate() override;
   bool OpenUrl(const std::string& url) override;
   bool SetClipboardText(const std::string& text) override;

@@ -6,11 +6,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/device/DeviceServices.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlPlatformServices.h"
@@ -41,7 +41,8 @@ TEST_F(SdlAppTest, RunWindowedInstallsThePlatformAndRunsFramesUntilQuit) {
   auto ran = platform::sdl::RunWindowed(*engine, options, [&](engine::Engine& e) {
     // Built after the devices are in: audio sources are made on the real device.
     EXPECT_NE(dynamic_cast<platform::sdl::SdlAudioDevice*>(&e.Get<engine::Audio>().Device()), nullptr);
-    EXPECT_NE(dynamic_cast<platform::sdl::SdlPlatformServices*>(&e.Get<engine::DeviceServices>()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::sdl::SdlPlatformServices*>(&e.Get<engine::DeviceServices>()),
+              nullptr);
     auto* camera = e.GetScene().CreateObject("Camera");
     camera->SetTag(engine::MAIN_CAMERA_TAG);
     camera->AddComponent<engine::Camera>();
@@ -58,7 +59,9 @@ TEST_F(SdlAppTest, RunWindowedInstallsThePlatformAndRunsFramesUntilQuit) {
   // Closing the window put the null twins back.
   EXPECT_NE(dynamic_cast<engine::SilentAudioDevice*>(&engine->Get<engine::Audio>().Device()), nullptr);
   EXPECT_NE(dynamic_cast<engine::NullRenderBackend*>(&engine->Get<engine::RenderWorld>().Backend()), nullptr);
-  EXPECT_EQ(dynamic_cast<platform::sdl::SdlPlatformServices*>(&engine->Get<engine::DeviceServices>()), nullptr);
+  EXPECT_EQ(
+      dynamic_cast<platform::sdl::SdlPlatformServices*>(&engine->Get<engine::DeviceServices>()),
+      nullptr);
   // Frames are paced: 5 frames at 120 per second take at least 4 intervals.
   EXPECT_GE(engine->time.realtimeSinceStartup, 4.0 / 120.0 - 1e-3);
 }

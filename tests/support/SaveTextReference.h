@@ -26,11 +26,10 @@ inline std::string SaveTextReference(const tessera::JsonData& data) {
   if (data.listColorObject)
     for (const auto& o : *data.listColorObject)
       groups.push_back(Json{{"siblingIndex", o.siblingIndex},
-                            {"paintedColor",
-                             Json{{"r", o.paintedColor.r},
-                                  {"g", o.paintedColor.g},
-                                  {"b", o.paintedColor.b},
-                                  {"a", o.paintedColor.a}}},
+                            {"paintedColor", Json{{"r", o.paintedColor.r},
+                                                  {"g", o.paintedColor.g},
+                                                  {"b", o.paintedColor.b},
+                                                  {"a", o.paintedColor.a}}},
                             {"listColored", o.listColored}});
   j["listColorObject"] = std::move(groups);
   return j.dump(4);

@@ -22,6 +22,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameStatics.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/PackList.h"
 #include "game/model/Model.h"
@@ -29,7 +30,6 @@
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "support/EngineFixture.h"
-#include "game/core/GameStatics.h"
 
 namespace testing_support {
 

@@ -22,15 +22,17 @@ TEST(DeviceServicesTest, TheNullTwinRecordsEachRequestAndClosesAlertsWithTheSeco
   EXPECT_FALSE(device.SetClipboardText("share me"));
   EXPECT_FALSE(device.GameServicesAvailable());
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
-  EXPECT_EQ(device.record, (std::vector<std::string>{"alert:Quit?", "alert:Again?", "alert:No callback", "vibrate",
-                                                     "url:https://example.org/", "clipboard:share me"}));
+  EXPECT_EQ(device.record,
+            (std::vector<std::string>{"alert:Quit?", "alert:Again?", "alert:No callback", "vibrate",
+                                      "url:https://example.org/", "clipboard:share me"}));
 }
 
 TEST(DeviceServicesTest, OnlyHttpAddressesWithAHostAndNoSpacesOrControlsAreWebUrls) {
   for (const char* good : {"https://example.org/page?x=1", "http://a", "https://host:8080/#top"})
     EXPECT_TRUE(engine::IsWebUrl(good)) << good;
-  for (const char* bad : {"", "--help", "file:///etc/passwd", "javascript:alert(1)", "https://", "http:///path",
-                          "http://a b", "https://host/\n", "https://host/\x7f", "HTTPS://host", "ftp://host"})
+  for (const char* bad :
+       {"", "--help", "file:///etc/passwd", "javascript:alert(1)", "https://", "http:///path",
+        "http://a b", "https://host/\n", "https://host/\x7f", "HTTPS://host", "ftp://host"})
     EXPECT_FALSE(engine::IsWebUrl(bad)) << bad;
 }
 

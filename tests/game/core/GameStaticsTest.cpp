@@ -43,8 +43,8 @@ std::string BodyFrom(const std::string& text, size_t from) {
 }
 
 // The body of `name` of class `cls`, defined in the class (header) or out of it (source).
-std::string FunctionBody(const std::string& header, const std::string& source, const std::string& cls,
-                         const std::string& name) {
+std::string FunctionBody(const std::string& header, const std::string& source,
+                         const std::string& cls, const std::string& name) {
   std::smatch m;
   if (std::regex_search(source, m, std::regex("\\b" + cls + "::" + name + "\\(\\)\\s*\\{")))
     return BodyFrom(source, static_cast<size_t>(m.position(0)));
@@ -64,7 +64,8 @@ struct StaticMember {
 std::vector<StaticMember> MutableStatics(const fs::path& header) {
   std::vector<StaticMember> found;
   const std::regex classLine("^(?:class|struct) (\\w+)[^;]*$");
-  const std::regex staticLine("^\\s+static inline (?!const\\b|constexpr\\b)[^(]*?\\b(\\w+)\\s*(?:=[^;]*|\\{[^}]*\\})?;");
+  const std::regex staticLine(
+      "^\\s+static inline (?!const\\b|constexpr\\b)[^(]*?\\b(\\w+)\\s*(?:=[^;]*|\\{[^}]*\\})?;");
   std::istringstream lines(Read(header));
   std::string line, cls;
   std::smatch m;
@@ -81,7 +82,8 @@ TEST(GameStaticsTest, EveryStaticOfTheGameIsResetByTheOneList) {
   ASSERT_FALSE(list.empty());
   const std::string listBody = BodyFrom(list, list.find("void ResetGameStatics()"));
   const std::regex call("\\b(\\w+)\\(\\);");
-  const std::regex localStatic("\\n\\s+static (?!const\\b|constexpr\\b)[\\w:<>, ]+[ &*]\\w+(\\s*=[^;]*)?;");
+  const std::regex localStatic(
+      "\\n\\s+static (?!const\\b|constexpr\\b)[\\w:<>, ]+[ &*]\\w+(\\s*=[^;]*)?;");
   const std::regex resetFunction("\\bvoid (?:\\w+::)?(Reset\\w*)\\(\\)");
   ASSERT_FALSE(listBody.empty());
 
@@ -97,14 +99,16 @@ TEST(GameStaticsTest, EveryStaticOfTheGameIsResetByTheOneList) {
         for (const StaticMember& s : MutableStatics(path)) {
           members.insert(s.cls + "::" + s.name);
           SCOPED_TRACE(s.cls + "::" + s.name + " in " + fs::relative(s.header, root).string());
-          EXPECT_NE(std::string(folder), "app") << "app/ keeps no statics: its state belongs to a run";
+          EXPECT_NE(std::string(folder), "app")
+              << "app/ keeps no statics: its state belongs to a run";
           std::string body = FunctionBody(header, source, s.cls, "ResetStatics");
           ASSERT_FALSE(body.empty()) << "the class has no ResetStatics()";
           // One level down: a reset may hand part of the work to a helper of its class.
           const std::string own = body;
           for (std::sregex_iterator it(own.begin(), own.end(), call), end; it != end; ++it)
             body += FunctionBody(header, source, s.cls, (*it)[1]);
-          EXPECT_TRUE(std::regex_search(body, std::regex("\\b" + s.name + "\\b"))) << "not reset by ResetStatics()";
+          EXPECT_TRUE(std::regex_search(body, std::regex("\\b" + s.name + "\\b")))
+              << "not reset by ResetStatics()";
           classes.insert(s.cls);
         }
       } else if (path.extension() == ".cpp") {
@@ -114,17 +118,20 @@ TEST(GameStaticsTest, EveryStaticOfTheGameIsResetByTheOneList) {
         if (!std::regex_search(source, localStatic)) continue;
         SCOPED_TRACE(fs::relative(path, root).string());
         bool listed = false;
-        for (std::sregex_iterator it(source.begin(), source.end(), resetFunction), end; it != end; ++it)
+        for (std::sregex_iterator it(source.begin(), source.end(), resetFunction), end; it != end;
+             ++it)
           listed = listed || listBody.find((*it)[1].str() + "()") != std::string::npos;
         EXPECT_TRUE(listed) << "holds a function-local static that nothing on the list resets";
       }
     }
   }
   for (const std::string& cls : classes)
-    EXPECT_NE(listBody.find(cls + "::ResetStatics();"), std::string::npos) << cls << " is not on the list";
+    EXPECT_NE(listBody.find(cls + "::ResetStatics();"), std::string::npos)
+        << cls << " is not on the list";
   // The scan still sees what it should: a few statics of different kinds.
-  for (const char* known : {"GameManager::isRestart", "AdDisplayer::service_", "CoinManager::CoinsUpdated",
-                            "GameManager::GameStateChanged", "Model::currentData"})
+  for (const char* known :
+       {"GameManager::isRestart", "AdDisplayer::service_", "CoinManager::CoinsUpdated",
+        "GameManager::GameStateChanged", "Model::currentData"})
     EXPECT_TRUE(members.count(known)) << known << " not found by the scan";
 }
 
@@ -150,7 +157,8 @@ TEST_F(GameStaticsAfterPlayTest, AfterAPlayedGameTheListGivesBackAFreshStart) {
   EXPECT_FALSE(tessera::PlayerController::isPlay);
   EXPECT_TRUE(tessera::PlayerController::canMove);
   EXPECT_FALSE(tessera::CharacterSelectManager::hasSelect);
-  EXPECT_EQ(tessera::CoinManager::CoinsUpdated.ListenerCount(), 1u) << "only the do-nothing listener";
+  EXPECT_EQ(tessera::CoinManager::CoinsUpdated.ListenerCount(), 1u)
+      << "only the do-nothing listener";
   EXPECT_EQ(tessera::GameManager::GameStateChanged.ListenerCount(), 0u);
 }
 
