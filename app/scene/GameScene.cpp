@@ -43,7 +43,9 @@ void BuildSound(engine::Scene& scene, const GameSceneOptions& options) {
   sound->specialSfxSource = makeSource("SpecialEffects");
   if (!options.loadSounds) return;
   auto& audio = scene.GetEngine().Get<engine::Audio>();
-  const std::string folder = engine::files::Join(engine::paths::AssetsPath(), "sounds");
+  const std::string folder = options.soundsFolder.empty()
+                                 ? engine::files::Join(engine::paths::AssetsPath(), "sounds")
+                                 : options.soundsFolder;
   auto load = [&](Sound& s, const char* file) {
     const std::string path = engine::files::Join(folder, file);
     if (engine::files::Exists(path)) s.clip = audio.LoadClip(path);
@@ -58,6 +60,7 @@ void BuildSound(engine::Scene& scene, const GameSceneOptions& options) {
   load(sound->paint, "paint.wav");
   load(sound->bombPaint, "bomb_paint.wav");
   load(sound->magnifiers, "magnifier.wav");
+  load(sound->complete, "complete.wav");
 }
 
 // The painting controller's scene-set fields.
@@ -74,6 +77,7 @@ void WirePainting(PlayerController* pc, const GameUi& ui) {
   pc->remainCubeContainer = ui.remainCubeContainer;
   pc->numberCube = ui.numberCube->GetComponentInChildren<engine::ui::Text>(/*includeInactive=*/true);
   pc->imgCube = ui.imgCube->GetComponent<engine::ui::Image>();
+  pc->boosterButtons = {ui.magnifierButton, ui.bombButton};
 }
 
 void Build(engine::Scene& scene, const GameSceneOptions& options) {

@@ -19,6 +19,8 @@ inline constexpr const char* GAME_SCENE = "Game";
 struct GameSceneOptions {
   // Sounds load from the assets folder; tests may leave them out.
   bool loadSounds = true;
+  // Where the sounds are when not in the assets folder's "sounds" (tests on a private folder).
+  std::string soundsFolder;
   // The tutorial on a first start; scripted tests that paint at once leave it out.
   bool tutorial = true;
   // The packs to offer instead of the assets folder's pack list (tests, tools).

@@ -21,6 +21,8 @@ class SoundManager : public engine::Component {
 
   int maxSimultaneousSounds = 7;
   Sound background, button, coin, gameOver, tick, rewarded, unlock, paint, bombPaint, magnifiers;
+  // Played when the last cube of a model is painted and its rebuild begins.
+  Sound complete;
 
   static inline engine::Event<bool> MusicStatusChanged;
   static inline engine::Event<bool> SoundStatusChanged;

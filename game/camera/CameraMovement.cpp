@@ -138,6 +138,8 @@ void CameraMovement::Initial() {
 }
 
 void CameraMovement::FirstSetMovement() {
+  // A new model starts still: the rebuild's turn of the last one would take its first touch.
+  autoRotate = false;
   originalTarget = PlayerController::currentModel;
   engine::SceneObject* self = Owner();
   engine::SceneObject* rig = tempObject.Get();
@@ -168,6 +170,7 @@ void CameraMovement::ResetTransform() {
   // The numbers are hidden here, so the latches must say so too: otherwise a later zoom into
   // reading distance would find hasZoomIn still set and never show them again.
   ZoomOutCamera();
+  autoRotate = false;  // the start view is a still one; AutoRotate starts its turn after this
   x = originalRotateCam.y;
   y = originalRotateCam.x;
   PlaceRig(Pivot());

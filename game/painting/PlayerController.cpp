@@ -90,7 +90,14 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
-  if (isPlay) HandleTouch();
+  if (isPlay) {
+    HandleTouch();
+    return;
+  }
+  // A finger already down when painting goes live (the gallery tap that opened the model) is not
+  // a paint stroke.
+  engine::Input& input = GetEngine().Get<engine::Input>();
+  touchIgnored_ = input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) || input.TouchCount() > 0;
 }
 
 void PlayerController::OnDestroy() {
@@ -190,7 +197,8 @@ void PlayerController::ReturnToGalleryAfterLoadFailure(const std::string& error)
   const std::string message = phrases.HasPhrase(MODEL_LOAD_FAILED_PHRASE) ? phrases.GetTranslation(MODEL_LOAD_FAILED_PHRASE)
                                                                           : std::string(MODEL_LOAD_FAILED_MESSAGE);
   // Either button only closes the alert; the native alert always has two.
-  e.Get<engine::DeviceServices>().ShowAlert(message, error, "OK", "Close", {});
+  e.Get<engine::DeviceServices>().ShowAlert(message, error, phrases.GetTranslation("Common/ok"),
+                                            phrases.GetTranslation("Common/close"), {});
 }
 
 void PlayerController::ResetSetting() {
@@ -198,6 +206,7 @@ void PlayerController::ResetSetting() {
     if (material) material->SetColor(engine::Color::White());
   currentColorIndex = 0;
   colorIndexRemain.clear();
+  ClearPaintPath();
   StopRebuildTask();
   if (auto* model = currentModel.Get()) GetScene().DestroyImmediate(model);
   currentModel.Reset();
@@ -220,6 +229,13 @@ void PlayerController::ContinuePlaying() {
   SetActive(gameplayUI, true);
   isPlay = true;
   SetActive(selectUI, false);
+  UpdateBoosterButtons();
+}
+
+void PlayerController::UpdateBoosterButtons() {
+  // A finished model has nothing left to hint at or to bomb.
+  const bool show = currentModel.Get() && !colorIndexRemain.empty();
+  for (const auto& button : boosterButtons) SetActive(button, show);
 }
 
 void PlayerController::OnCompleteLoadingModel() { StartCoroutine(CR_OnCompleteLoadingModel()); }
@@ -233,6 +249,7 @@ engine::Task PlayerController::CR_OnCompleteLoadingModel() {
   StartCoroutine(CR_CheckCubeRemain());
   isPlay = true;
   hasDelete = false;
+  UpdateBoosterButtons();
 }
 
 void PlayerController::HandleBackBtn() {
@@ -246,8 +263,12 @@ void PlayerController::HandleBackBtn() {
 
 void PlayerController::BackAction() {
   HideEffect();
+  ClearPaintPath();
+  // The turn of the rebuild belongs to this model: the next one starts still.
+  if (auto* cam = cameraMovement.Get()) cam->autoRotate = false;
   if (auto* model = currentModel.Get()) {
-    if (!hasRebuild) {
+    // A model only looked at is not started: no save, no grey picture, not listed as coloured.
+    if (!hasRebuild && HasStartedModel()) {
       SaveGame();
       if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
     }
@@ -255,6 +276,7 @@ void PlayerController::BackAction() {
     model->SetActive(false);
   }
   if (auto* ads = AdDisplayer::Instance) ads->CheckShowInterstitialAd();
+  ShowColorScroll(false);  // an open picker would cover the next model shown
   SetActive(gameplayUI, false);
   isPlay = false;
   SetActive(selectUI, true);
@@ -282,41 +304,115 @@ void PlayerController::HandleTouch() {
     if (IsLive(input.GetTouch(i).phase)) ++liveTouches;
   const bool primaryHeld = input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) ||
                            (input.TouchCount() > 0 && IsLive(input.GetTouch(0).phase));
+  const bool touchBegan = input.GetMouseButtonDown(engine::MOUSE_BUTTON_LEFT) ||
+                          (input.TouchCount() > 0 && input.GetTouch(0).phase == engine::TouchPhase::Began);
+  // A tap on a button (the bomb's own, to disarm it) must never reach the cube behind it.
+  if (touchBegan) touchIgnored_ = input.IsPointerOverUi(input.MousePosition());
 
-  if (primaryHeld && ((!canMove && liveTouches < 2) || activeBlock)) {
+  if (primaryHeld && !touchIgnored_ && activeBlock) {
+    ClearPaintPath();
     engine::Camera* camera = MainCamera();
     engine::RaycastHit hit;
     if (camera && GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(input.MousePosition()), hit,
                                                               PAINT_RAY_DISTANCE) &&
         hit.object) {
-      engine::SceneObject* object = hit.object;
-      auto* cube = object->GetComponent<CubeController>();
-      if (activeBlock) {
-        if (cube && !cube->hasActiveBlock && !cube->hasColored) {
-          if (SoundManager::Instance) Play(SoundManager::Instance->bombPaint);
-          if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
-          cube->ActiveBlock();
-          FinishActiveBlock();
-        }
-      } else {
-        const auto* renderer = object->GetComponent<engine::MeshRenderer>();
-        const TutorialStep step = CurrentTutorialStep();
-        if (renderer && !renderer->Enabled() && cube && cube->colorIndex == currentColorIndex && !cube->hasColored &&
-            (step == TutorialStep::Done || step == TutorialStep::Paint))
-          PaintCube(object, cube);
+      auto* cube = hit.object->GetComponent<CubeController>();
+      if (cube && !cube->hasActiveBlock && !cube->hasColored) {
+        if (SoundManager::Instance) Play(SoundManager::Instance->bombPaint);
+        if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
+        cube->ActiveBlock();
+        FinishActiveBlock();
       }
     }
+  } else if (primaryHeld && !touchIgnored_ && !canMove && liveTouches < 2) {
+    const glm::vec2 pointer = input.MousePosition();
+    CollectPaintPath(lastPaintPointer_.value_or(pointer), pointer);
+    lastPaintPointer_ = pointer;
+  } else if (!primaryHeld || liveTouches >= 2) {
+    lastPaintPointer_.reset();
   }
+  // A second finger suspends painting, the queued path included.
+  if (liveTouches < 2) PaintNextOnPath();
 
   const bool released = input.GetMouseButtonUp(engine::MOUSE_BUTTON_LEFT) ||
                         (input.TouchCount() > 0 && !IsLive(input.GetTouch(0).phase));
   if (released) {
-    if (isPainting) {
-      if (CurrentTutorialStep() == TutorialStep::Paint) CompletePaintTutorial.Raise();
-      isPainting = false;
-    }
+    touchIgnored_ = false;
+    lastPaintPointer_.reset();
+    if (isPainting) strokeEndPending_ = true;
     canMove = true;
   }
+  if (strokeEndPending_ && paintPath_.empty()) EndStroke();
+}
+
+void PlayerController::EndStroke() {
+  strokeEndPending_ = false;
+  if (!isPainting) return;
+  if (CurrentTutorialStep() == TutorialStep::Paint) CompletePaintTutorial.Raise();
+  isPainting = false;
+}
+
+bool PlayerController::CanPaint(engine::SceneObject* object, const CubeController* cube) const {
+  if (!object || !cube || hasRebuild) return false;
+  const auto* renderer = object->GetComponent<engine::MeshRenderer>();
+  const TutorialStep step = CurrentTutorialStep();
+  return renderer && !renderer->Enabled() && cube->colorIndex == currentColorIndex && !cube->hasColored &&
+         (step == TutorialStep::Done || step == TutorialStep::Paint);
+}
+
+// How wide a cube of the selected colour shows on screen now, in pixels.
+float PlayerController::CubeSizeOnScreen(const engine::Camera& camera) const {
+  const CubeController* cube = nullptr;
+  if (ColorController* group = CurrentGroup())
+    for (const auto& ref : group->listCubeRemains)
+      if ((cube = ref.Get())) break;
+  if (!cube) return 0;
+  const engine::Transform& t = cube->GetTransform();
+  const glm::vec3 right = camera.GetTransform().Right();
+  const glm::vec3 a = camera.WorldToScreenPoint(t.Position());
+  const glm::vec3 b = camera.WorldToScreenPoint(t.Position() + right * t.LossyScale().x);
+  return glm::distance(glm::vec2(a), glm::vec2(b));
+}
+
+// One ray per frame would skip the cubes a quick drag crosses between two frames: look along the
+// whole segment, at most half a cube apart, and queue what can be painted in the order met.
+void PlayerController::CollectPaintPath(glm::vec2 from, glm::vec2 to) {
+  engine::Camera* camera = MainCamera();
+  if (!camera) return;
+  constexpr float FALLBACK_STEP_PIXELS = 8;
+  const float cubePixels = CubeSizeOnScreen(*camera);
+  const float step = cubePixels >= 2 ? cubePixels * 0.5f : FALLBACK_STEP_PIXELS;
+  const float length = glm::distance(from, to);
+  // A stroke across the whole screen is at most a few hundred rays; a runaway count is not.
+  const int samples = std::clamp(static_cast<int>(std::ceil(length / step)), 1, 4096);
+  auto& physics = GetEngine().Get<engine::Physics>();
+  for (int i = 1; i <= samples; ++i) {
+    const glm::vec2 point = glm::mix(from, to, static_cast<float>(i) / static_cast<float>(samples));
+    engine::RaycastHit hit;
+    if (!physics.Raycast(camera->ScreenPointToRay(point), hit, PAINT_RAY_DISTANCE) || !hit.object) continue;
+    engine::SceneObject* object = hit.object;
+    if (!CanPaint(object, object->GetComponent<CubeController>())) continue;
+    if (std::find(paintPath_.begin(), paintPath_.end(), engine::Ref<engine::SceneObject>(object)) == paintPath_.end())
+      paintPath_.emplace_back(object);
+  }
+}
+
+void PlayerController::PaintNextOnPath() {
+  while (!paintPath_.empty()) {
+    engine::SceneObject* object = paintPath_.front().Get();
+    paintPath_.pop_front();
+    if (!object) continue;
+    auto* cube = object->GetComponent<CubeController>();
+    if (!CanPaint(object, cube)) continue;  // painted meanwhile, or its colour is no longer the selected one
+    PaintCube(object, cube);
+    return;
+  }
+}
+
+void PlayerController::ClearPaintPath() {
+  paintPath_.clear();
+  lastPaintPointer_.reset();
+  if (strokeEndPending_) EndStroke();
 }
 
 void PlayerController::PaintCube(engine::SceneObject* object, CubeController* cube) {
@@ -508,6 +604,7 @@ void PlayerController::ActiveBlock() {
     return;
   }
   HideEffect();
+  ClearPaintPath();
   activeBlock = true;
   SetNumberColor(currentColorIndex, engine::Color::White());
   bombs->DisplayHighLight(true);
@@ -544,6 +641,7 @@ void PlayerController::StartReBuildModel() {
   hasRebuild = true;
   StopRebuildTask();
   rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
+  if (SoundManager::Instance) Play(SoundManager::Instance->complete);
   if (RebuildModel.HasListeners()) RebuildModel.Raise();
 }
 
@@ -585,6 +683,8 @@ void PlayerController::FinishRebuild(bool raiseEvent) {
     objectCombineMeshs.clear();
     SetRootRenderers(true);
     if (raiseEvent && EndRebuild.HasListeners()) EndRebuild.Raise();
+    // The controls come back with the event; the boosters only where there is still paint to do.
+    UpdateBoosterButtons();
   }
   StartCoroutine(CR_CheckCubeRemain());
   hasRebuild = false;
@@ -631,6 +731,7 @@ engine::Task PlayerController::CR_StartReBuildModel() {
   hasRebuild = true;
   StopRebuildTask();
   rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
+  if (SoundManager::Instance) Play(SoundManager::Instance->complete);
   if (RebuildModel.HasListeners()) RebuildModel.Raise();
 }
 

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
 #include "engine/math/Color.h"
+#include "engine/math/Vector.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
@@ -124,6 +126,8 @@ class PlayerController : public engine::Component {
   LoadMode currentLoadMode = LoadMode::Create;
   // The count the badge shows, -1 while it is hidden; readable without the badge's widgets.
   int remainShown = -1;
+  // The magnifier and bomb buttons: shown only while the model on screen has cubes to paint.
+  std::vector<engine::Ref<engine::SceneObject>> boosterButtons;
 
   // The controller the game talks to: the game state's, else the last one created.
   static PlayerController* Current() {
@@ -185,6 +189,10 @@ class PlayerController : public engine::Component {
 
   // The replay in progress, if any (stopped when the rebuild is left or the model goes).
   [[nodiscard]] bool RebuildRunning() const { return rebuildTask_.Running(); }
+  // The model on screen has at least one painted cube: only then is it saved, pictured and listed.
+  [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
+  // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
+  [[nodiscard]] size_t PendingPathCubes() const { return paintPath_.size(); }
   // The fault of the last model asset that could not be loaded; empty after a good load.
   [[nodiscard]] const std::string& LastLoadError() const { return lastLoadError_; }
 
@@ -207,6 +215,13 @@ class PlayerController : public engine::Component {
   void HideEffect();
   void HideBadge();
   void PaintCube(engine::SceneObject* object, CubeController* cube);
+  [[nodiscard]] bool CanPaint(engine::SceneObject* object, const CubeController* cube) const;
+  [[nodiscard]] float CubeSizeOnScreen(const engine::Camera& camera) const;
+  void CollectPaintPath(glm::vec2 from, glm::vec2 to);
+  void PaintNextOnPath();
+  void ClearPaintPath();
+  void EndStroke();
+  void UpdateBoosterButtons();
   void SetRootRenderers(bool enabled);
   void StopRebuildTask();
   bool ShowHint(bool useMagnifier);
@@ -216,6 +231,13 @@ class PlayerController : public engine::Component {
   engine::Connection completeLoading_;
   engine::TaskHandle rebuildTask_;
   std::string lastLoadError_;
+  // The current touch began on a screen control (or before painting was live): it never paints
+  // nor bombs, for its whole length.
+  bool touchIgnored_ = false;
+  std::optional<glm::vec2> lastPaintPointer_;
+  std::deque<engine::Ref<engine::SceneObject>> paintPath_;
+  // The finger has lifted while path cubes were still queued: the stroke ends when they are painted.
+  bool strokeEndPending_ = false;
 };
 
 }  // namespace tessera

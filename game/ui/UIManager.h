@@ -2,6 +2,7 @@
 // game state and the painting controller's rebuild events, and hosts the entries buttons call.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -20,6 +21,9 @@ class UIManager : public engine::Component {
   static inline UIManager* Instance = nullptr;
   // The statics back to their fresh-process values (see game/core/GameStatics.h).
   static void ResetStatics() { Instance = nullptr; }
+  // The painting-screen child that the controls' return leaves alone: the colour picker panel,
+  // which only the painting controller opens and closes.
+  static constexpr const char* COLOR_SCROLL_NAME = "ColorScroll";
 
   engine::Ref<engine::SceneObject> backBtn;
   engine::Ref<engine::SceneObject> completeUI;
@@ -94,6 +98,7 @@ class UIManager : public engine::Component {
 
  private:
   void UpdateDailyRewardBtn();
+  [[nodiscard]] std::string Phrase(const char* phrase, const char* english);
 
   std::vector<engine::Connection> connections_;
   // At most one: a coin advertisement that was skipped leaves it waiting, and it must not be

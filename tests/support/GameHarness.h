@@ -11,16 +11,22 @@
 #include <vector>
 
 #include "app/scene/GameScene.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/i18n/Localization.h"
 #include "engine/io/Files.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/io/Paths.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RecyclingList.h"
 #include "engine/ui/UiSystem.h"
+#include "game/camera/CameraMovement.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
+#include "game/model/ColorController.h"
+#include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelAsset.h"
 #include "game/model/ModelBuilder.h"
@@ -89,7 +95,8 @@ class GameHarness : public EngineFixture {
     WriteAssets(packs);
     engine->Get<engine::ui::UiSystem>().routeInput = false;
     tessera::GameSceneOptions options;
-    options.loadSounds = false;
+    // The real sounds on the engine's silent device, which records what was asked of it.
+    options.soundsFolder = engine::files::Join(shippedAssets, "sounds");
     options.tutorial = false;
     options.packs = std::move(packs);
     options.thumbnailSize = 32;
@@ -138,6 +145,29 @@ class GameHarness : public EngineFixture {
     if (!cell) return false;
     cell->btnComponent->Click();
     return StepUntil([] { return tessera::PlayerController::isPlay; });
+  }
+
+  // How many times the sound from file `clip` (say "paint.wav") was started on the effects.
+  int SoundRequests(const std::string& clip) { return SilentDevice().Count("oneshot", clip); }
+  engine::SilentAudioDevice& SilentDevice() {
+    return dynamic_cast<engine::SilentAudioDevice&>(engine->Get<engine::Audio>().Device());
+  }
+
+  // Paints one cube of the selected colour with a held touch, as a player starts a model.
+  void PaintACube() {
+    auto* root = tessera::PlayerController::currentModel.Get();
+    ASSERT_NE(root, nullptr);
+    auto* group = root->GetChild(static_cast<size_t>(Player().currentColorIndex))->GetComponent<tessera::ColorController>();
+    ASSERT_TRUE(group && !group->listCubeRemains.empty());
+    tessera::CubeController* cube = group->listCubeRemains.front().Get();
+    const engine::Transform& t = cube->GetTransform();
+    auto* view = tessera::CameraMovement::Instance->Owner()->GetComponent<engine::Camera>();
+    const glm::vec2 at(view->WorldToScreenPoint(t.Position() + glm::vec3(0, 0.45f * t.LossyScale().y, 0)));
+    engine::ScriptedInput finger(*engine);
+    finger.Press(0, at);
+    finger.HoldSeconds(0.2);
+    finger.Release(0);
+    ASSERT_TRUE(cube->hasColored);
   }
 
   TempDir assetsDir;

@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/io/Files.h"
@@ -87,7 +88,7 @@ class PaintingHarness : public EngineFixture {
     gm = scene().CreateObject("GameManager")->AddComponent<tessera::GameManager>();
     gm->initialBombs = options.initialBombs;
     gm->initialMagnifiers = options.initialMagnifiers;
-    scene().CreateObject("SoundManager")->AddComponent<tessera::SoundManager>();
+    BuildSound();
     (void)tessera::DataController::Instance();
 
     packs = scene().CreateObject("CharacterManager")->AddComponent<tessera::CharacterManager>();
@@ -137,6 +138,24 @@ class PaintingHarness : public EngineFixture {
     gm->playerController = player;
     scene().CreateObject("BackKey")->AddComponent<tessera::AndroidBackButtonHandler>();
     Step();  // starts: frame-rate target, camera, controller tunables
+  }
+
+  // The real sound manager with the shipped clips, on the engine's silent device.
+  void BuildSound() {
+    auto* object = scene().CreateObject("SoundManager");
+    sound = object->AddComponent<tessera::SoundManager>();
+    sound->bgmSource = scene().CreateObject("Music", object)->AddComponent<engine::AudioSource>();
+    sound->sfxSource = scene().CreateObject("Effects", object)->AddComponent<engine::AudioSource>();
+    auto& audio = engine->Get<engine::Audio>();
+    const std::string folder = engine::files::Join(previousAssets_, "sounds");
+    for (auto [s, file] : {std::pair{&sound->paint, "paint.wav"}, std::pair{&sound->bombPaint, "bomb_paint.wav"},
+                           std::pair{&sound->magnifiers, "magnifier.wav"}, std::pair{&sound->complete, "complete.wav"},
+                           std::pair{&sound->button, "button.wav"}, std::pair{&sound->background, "music.wav"}})
+      s->clip = audio.LoadClip(engine::files::Join(folder, file));
+  }
+  // How many times the sound from file `clip` (say "paint.wav") was started on the effects.
+  int SoundRequests(const std::string& clip) {
+    return dynamic_cast<engine::SilentAudioDevice&>(engine->Get<engine::Audio>().Device()).Count("oneshot", clip);
   }
 
   // --- Picking and loading -----------------------------------------------------------------
@@ -244,6 +263,7 @@ class PaintingHarness : public EngineFixture {
   engine::ParticleSystem* hintMarker = nullptr;
   engine::ParticleSystem* paintBurst = nullptr;
   tessera::PlayerController* player = nullptr;
+  tessera::SoundManager* sound = nullptr;
 
  private:
   std::string previousAssets_;

@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "app/scene/GameScene.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/io/Files.h"
@@ -71,8 +72,7 @@ class ShippedGameHarness : public EngineFixture {
   void Build(bool tutorial) {
     engine->Get<engine::ui::UiSystem>().routeInput = true;
     tessera::GameSceneOptions options;
-    options.loadSounds = false;
-    options.tutorial = tutorial;
+    options.tutorial = tutorial;  // the real sounds, on the engine's silent device
     options.thumbnailSize = 32;
     tessera::BuildGameScene(*engine, options);
     Step(2);
@@ -125,6 +125,11 @@ class ShippedGameHarness : public EngineFixture {
       if (IsOnTop(b->Owner(), c)) out.push_back(b);
     }
     return out;
+  }
+
+  // How many times the sound from file `clip` (say "paint.wav") was started on the effects.
+  int SoundRequests(const std::string& clip) {
+    return dynamic_cast<engine::SilentAudioDevice&>(engine->Get<engine::Audio>().Device()).Count("oneshot", clip);
   }
 
   std::unique_ptr<engine::ScriptedInput> input = std::make_unique<engine::ScriptedInput>(*engine);

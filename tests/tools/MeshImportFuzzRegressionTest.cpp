@@ -13,7 +13,7 @@ namespace {
 TEST(MeshImportFuzzRegression, FaceIndexOutOfRangeIsAnError) {
   // Beside this file; CMake passes sources by absolute path.
   const std::string path =
-      (std::filesystem::path(__FILE__).parent_path() / "fuzz" / "index-out-of-range.obj").string();
+      (std::filesystem::path(TESSERA_TESTS_SOURCE_DIR) / "tools" / "fuzz" / "index-out-of-range.obj").string();
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
   voxelizer::ImportReport report;
   auto mesh = voxelizer::ImportModel(path, {}, &report);

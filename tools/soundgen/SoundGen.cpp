@@ -194,6 +194,17 @@ Buffer Rewarded() {
   return b;
 }
 
+Buffer Complete() {
+  // A bright rising arpeggio that lands on a held chord: the model is finished.
+  Buffer b(Samples(1.6), 0.0);
+  const int notes[] = {72, 76, 79, 84, 88};
+  for (int i = 0; i < 5; ++i) AddTone(b, 0.07 * i, 0.45, Midi(notes[i]), 0.4, 6, {1.0, 0.35});
+  for (int n : {72, 79, 84, 88}) AddTone(b, 0.4, 1.1, Midi(n), 0.25, 2.5, {1.0, 0.4, 0.1});
+  AddRoom(b, 0.45, false);
+  Normalise(b, 0.8);
+  return b;
+}
+
 Buffer GameOver() {
   Buffer b(Samples(1.2), 0.0);
   const int notes[] = {79, 76, 72, 67};
@@ -251,7 +262,7 @@ int main(int argc, char** argv) {
   } items[] = {{"button.wav", Button},       {"tick.wav", Tick},          {"coin.wav", Coin},
                {"paint.wav", Paint},         {"bomb_paint.wav", BombPaint}, {"magnifier.wav", Magnifier},
                {"unlock.wav", Unlock},       {"rewarded.wav", Rewarded},  {"game_over.wav", GameOver},
-               {"music.wav", Music}};
+               {"complete.wav", Complete},   {"music.wav", Music}};
   for (const auto& item : items) {
     const std::string path = folder + "/" + item.name;
     if (!WriteWav(path, item.make())) {

@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     std::printf("%s", voxelizer::Usage().c_str());
     return 0;
   }
+  if (cl.version) {
+    std::printf("tessera-voxelize (Tessera) %s\n", TESSERA_VERSION);
+    return 0;
+  }
 
   voxelizer::ImportReport report;
   auto source = voxelizer::ImportModel(cl.source, cl.import, &report);

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<uint8_t> Fixture(const std::string& name) {
   // Beside this file; CMake passes sources by absolute path.
-  const std::string path = (std::filesystem::path(__FILE__).parent_path() / "fuzz" / name).string();
+  const std::string path = (std::filesystem::path(TESSERA_TESTS_SOURCE_DIR) / "engine" / "image" / "fuzz" / name).string();
   auto bytes = engine::files::ReadBytes(path);
   EXPECT_TRUE(bytes) << path;
   return bytes ? *bytes : std::vector<uint8_t>{};

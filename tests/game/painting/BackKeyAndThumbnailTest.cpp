@@ -75,6 +75,7 @@ TEST_F(ThumbnailTest, StartupScanListsModelsWithFilesAndLoadsOnlyTheFirstEagerly
 TEST_F(ThumbnailTest, LeavingAModelWritesItsThumbnailAndTheCacheTracksTheColouredList) {
   BuildWithModels(2);
   ASSERT_TRUE(Open(1));
+  HoldAndDrag({Cube(0, 0)});
   player->HandleBackBtn();
   ASSERT_TRUE(engine::files::Exists(ThumbnailFile(1)));
   ASSERT_TRUE(shot->LastPicture());
@@ -87,6 +88,24 @@ TEST_F(ThumbnailTest, LeavingAModelWritesItsThumbnailAndTheCacheTracksTheColoure
   EXPECT_EQ(player->modelSprites[0][1].thisSprite, sprite);
   player->ChangeSpriteByIndex(0, 1, {}, true);
   EXPECT_TRUE(player->modelColoreds.empty());
+}
+
+TEST_F(ThumbnailTest, LeavingAModelWithNothingPaintedWritesNothing) {
+  BuildWithModels(2);
+  // Only looked at, with the camera turned: not started.
+  ASSERT_TRUE(Open(1));
+  player->HandleBackBtn();
+  EXPECT_FALSE(engine::files::Exists(ThumbnailFile(1)));
+  EXPECT_FALSE(engine::files::Exists(SaveFile(1)));
+  EXPECT_TRUE(player->modelColoreds.empty());
+  EXPECT_FALSE(PlayerController::isPlay);
+
+  // One cube on the next visit makes it a started model.
+  ASSERT_TRUE(Open(1));
+  HoldAndDrag({Cube(0, 1)});
+  player->HandleBackBtn();
+  EXPECT_TRUE(engine::files::Exists(ThumbnailFile(1)));
+  EXPECT_TRUE(engine::files::Exists(SaveFile(1)));
 }
 
 }  // namespace

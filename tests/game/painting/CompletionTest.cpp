@@ -6,6 +6,7 @@
 #include "engine/io/Files.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/persistence/JsonData.h"
+#include "game/camera/CameraMovement.h"
 #include "support/PaintingHarness.h"
 
 namespace {
@@ -45,7 +46,8 @@ class CompletionTest : public PaintingHarness {
 
 TEST_F(CompletionTest, CompletionSavesEveryCubeThenReplaysInPaintingOrder) {
   ASSERT_TRUE(Open(0));
-  HoldAndDrag({Cube(0, 2), Cube(0, 0), Cube(0, 1)});
+  HoldAndDrag({Cube(0, 2)});
+  HoldAndDrag({Cube(0, 0), Cube(0, 1)});
   Step(3);
   HoldAndDrag({Cube(1, 1), Cube(1, 0)});
   Step();
@@ -120,6 +122,49 @@ TEST_F(CompletionTest, ChangingModelDuringReplayStopsItWithoutEndRebuild) {
   Step(10);
   EXPECT_EQ(rebuildCompletes, 0);
   for (int c = 0; c < 4; ++c) EXPECT_FALSE(Cube(0, c)->hasColored);
+}
+
+// The rebuild turns the camera; the next model, whether reached through the gallery or picked
+// over the finished one, starts still and paints from its first touch.
+TEST_F(CompletionTest, TheRebuildsTurnDoesNotCarryIntoTheNextModel) {
+  tessera::CameraMovement& cam = *rig.movement;
+  ASSERT_TRUE(Open(0));
+  PaintAll();
+  ASSERT_TRUE(StepUntil([&] { return rebuildCompletes == 1; }));
+  ASSERT_TRUE(cam.autoRotate);
+  player->HandleBackBtn();  // leaves the rebuild; the finished model keeps turning
+  EXPECT_TRUE(cam.autoRotate);
+  player->HandleBackBtn();
+  EXPECT_FALSE(cam.autoRotate);
+  ASSERT_TRUE(Open(1));
+  EXPECT_FALSE(cam.autoRotate);
+  PressAndHold(Cube(0, 0), 0.2);
+  EXPECT_TRUE(Cube(0, 0)->hasColored);
+  input.Release(0);
+
+  PaintAll();
+  ASSERT_TRUE(StepUntil([&] { return rebuildCompletes == 2; }));
+  ASSERT_TRUE(cam.autoRotate);
+  ASSERT_TRUE(Open(0));  // picked over the finished model, still on screen
+  EXPECT_FALSE(cam.autoRotate);
+}
+
+// Painting, the hint, the bomb and the completion each ask the sound manager for their sound.
+TEST_F(CompletionTest, PlayAsksForItsSounds) {
+  ASSERT_TRUE(Open(0));
+  HoldAndDrag({Cube(0, 0)});
+  EXPECT_EQ(SoundRequests("paint.wav"), 1);
+  player->FindCubeRemain();
+  EXPECT_EQ(SoundRequests("magnifier.wav"), 1);
+  player->ActiveBlock();
+  TapCube(Cube(1, 0));
+  EXPECT_EQ(SoundRequests("bomb_paint.wav"), 1);
+  EXPECT_EQ(SoundRequests("complete.wav"), 0);
+  HoldAndDrag({Cube(0, 1), Cube(0, 2)});
+  EXPECT_EQ(SoundRequests("paint.wav"), 3);
+  Step(2);
+  EXPECT_EQ(rebuildStarts, 1);
+  EXPECT_EQ(SoundRequests("complete.wav"), 1);
 }
 
 TEST_F(CompletionTest, LeavingSavesProgressAndResumeContinuesWhereItWas) {

@@ -2,6 +2,8 @@
 // gate and the release phase.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/tutorial/TutorialManager.h"
 #include "support/PaintingHarness.h"
 
@@ -68,14 +70,37 @@ TEST_F(TouchPaintingTest, DragPaintsEachCubeUnderTheFingerInOrder) {
   EXPECT_EQ(badgeText->GetText(), "8");
 }
 
+// A flick crosses several cubes between two frames: every one of them is painted, one per frame,
+// in the order the finger passed them, even after it has lifted; the stroke ends with the last.
+TEST_F(TouchPaintingTest, FastStrokePaintsEveryCubeItCrossedOnePerFrameInPathOrder) {
+  PressAndHold(Cube(0, 0), 0.2);
+  ASSERT_EQ(player->coloredObjectCount, 1);
+  input.MoveTo(0, ScreenOf(Cube(0, 9)));
+  EXPECT_EQ(player->coloredObjectCount, 2);
+  input.Release(0);
+  EXPECT_TRUE(player->isPainting);
+  Step(10);
+  ASSERT_EQ(player->coloredObjectCount, 10);
+  for (int c = 0; c < 10; ++c) EXPECT_EQ(player->coloredObject[static_cast<size_t>(c)].Get(), Cube(0, c)->Owner()) << c;
+  EXPECT_EQ(SavedCount(), 10u);
+  EXPECT_EQ(player->PendingPathCubes(), 0u);
+  EXPECT_FALSE(player->isPainting);
+}
+
 TEST_F(TouchPaintingTest, DragSkipsCubesOfOtherColoursAndPaintedOnes) {
   HoldAndDrag({Cube(0, 0), Cube(0, 1)});
   // Over a painted cube, then a cube of colour 1, then an unpainted cube of colour 0.
+  // Colour-0 cubes the route crosses on its way are painted too (in path order).
   HoldAndDrag({Cube(0, 2), Cube(0, 1), Cube(1, 0), Cube(0, 4)});
-  EXPECT_EQ(player->coloredObjectCount, 4);
-  EXPECT_FALSE(Cube(1, 0)->hasColored);
+  Step(10);
+  for (int c = 0; c < CubeCount(1); ++c) EXPECT_FALSE(Cube(1, c)->hasColored) << c;
+  EXPECT_TRUE(Cube(0, 2)->hasColored);
   EXPECT_TRUE(Cube(0, 4)->hasColored);
-  EXPECT_EQ(SavedCount(), 4u);
+  // No cube twice, in the list or in the save record.
+  std::set<engine::SceneObject*> distinct;
+  for (const auto& ref : player->coloredObject) distinct.insert(ref.Get());
+  EXPECT_EQ(distinct.size(), player->coloredObject.size());
+  EXPECT_EQ(SavedCount(), player->coloredObject.size());
 }
 
 TEST_F(TouchPaintingTest, SecondFingerSuspendsPaintingWhileItStays) {

@@ -41,9 +41,11 @@ class SaveFailureTest : public testing_support::GameHarness,
                             {data, data + "/Resources/Data", data + "/Resources/screenshots"});
   }
 
-  // Opens model 0 of the gallery and leaves it again, which saves it.
+  // Opens model 0 of the gallery, paints a cube on the first visit, and leaves it again, which
+  // saves it.
   void Visit() {
     ASSERT_TRUE(OpenFromGallery(CharacterSelectManager::ALL_LIST_KEY, 0));
+    if (!Player().HasStartedModel()) PaintACube();
     Player().HandleBackBtn();
     Step(3);
     ASSERT_TRUE(Screens().selectionUi->ActiveSelf()) << "back in the gallery";

@@ -42,10 +42,11 @@ TEST_F(ScreensTest, ScreensFollowTheGameStateAndTheRebuild) {
   EXPECT_TRUE(ui.gameplayUi->ActiveSelf());
   EXPECT_FALSE(ui.selectionUi->ActiveSelf());
 
-  // The palette was closed by the player before the rebuild: it stays closed afterwards.
-  engine::SceneObject* palette = Child(ui.gameplayUi.Get(), "ColorScroll");
-  ASSERT_NE(palette, nullptr);
-  palette->SetActive(false);
+  // The picker is the painting controller's to open: closed before the rebuild, it stays closed.
+  engine::SceneObject* picker = Child(ui.gameplayUi.Get(), "ColorScroll");
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(picker, Player().colorScrollView.Get());
+  picker->SetActive(false);
   PlayerController::RebuildModel.Raise();
   for (size_t i = 0; i < ui.gameplayUi->ChildCount(); ++i) EXPECT_FALSE(ui.gameplayUi->GetChild(i)->ActiveSelf());
   PlayerController::CompleteRebuild.Raise();
@@ -55,9 +56,9 @@ TEST_F(ScreensTest, ScreensFollowTheGameStateAndTheRebuild) {
   EXPECT_FALSE(ui.completeUI->ActiveSelf());
   for (size_t i = 0; i < ui.gameplayUi->ChildCount(); ++i) {
     engine::SceneObject* child = ui.gameplayUi->GetChild(i);
-    // The picker and the badge are the painting controller's to show.
-    if (child->Name() == "ColorPicker" || child->Name() == "RemainCubes") continue;
-    EXPECT_EQ(child->ActiveSelf(), child != palette) << child->Name();
+    // The badge is the painting controller's to show; the numbered palette comes back.
+    if (child->Name() == "RemainCubes") continue;
+    EXPECT_EQ(child->ActiveSelf(), child != picker) << child->Name();
   }
 
   GameManager::Instance->SetGameState(GameState::Playing);
