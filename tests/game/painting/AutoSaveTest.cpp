@@ -135,8 +135,8 @@ TEST_P(StopTest, SavesTheModelOnScreenAndFlushesTheSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, StopTest,
-                         ::testing::Values(Stop::WindowClosed, Stop::QuitAlertAccepted, Stop::Sigterm, Stop::Sigint,
-                                           Stop::FocusLost),
+                         ::testing::Values(Stop::WindowClosed, Stop::QuitAlertAccepted,
+                                           Stop::Sigterm, Stop::Sigint, Stop::FocusLost),
                          [](const auto& test) { return std::string(Name(test.param)); });
 
 TEST_F(AutoSaveHarness, StoppingWithNothingNewWritesNothingButWaitsForAnAutosaveOnItsWay) {
