@@ -25,7 +25,6 @@
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
-#include "platform/DeviceServicesBridge.h"
 #include "platform/QuitSignals.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
@@ -191,7 +190,7 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   // Each model's line as soon as it is played, with its own wall time.
   auto lastEnd = began;
   int printed = 0;
-  engine::Connection summaries = tessera::Autoplay::Finished.Connect([&](const tessera::AutoplayReport& r) {
+  engine::Connection summaries = autoplay->finished.Connect([&](const tessera::AutoplayReport& r) {
     const auto now = std::chrono::steady_clock::now();
     PrintSummary(r, std::chrono::duration<double>(now - lastEnd).count());
     lastEnd = now;
@@ -246,11 +245,11 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
     context = std::move(*made);
     engine.SetRenderCallback({});
   }
+  tessera::BuildGameScene(engine);
   auto stateListener = tessera::GameManager::GameStateChanged.Connect(
       [](tessera::GameState now, tessera::GameState old) {
         std::printf("state: %s -> %s\n", StateName(old), StateName(now));
       });
-  tessera::BuildGameScene(engine);
   std::printf("data folder: %s\nassets folder: %s\n", engine::paths::PersistentDataPath().c_str(),
               engine::paths::AssetsPath().c_str());
   if (auto* packs = tessera::CharacterManager::Instance) {
@@ -287,7 +286,6 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   bool aimed = true;
   engine::Connection finished;  // the autoplayer's summary, while the window runs
   auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
-    platform::InstallDeviceServicesBridge(e);
     tessera::GameSceneOptions sceneOptions;
     sceneOptions.tutorial = !options.autoplay;
     tessera::BuildGameScene(e, sceneOptions);
@@ -299,7 +297,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
       return;
     }
     const auto began = std::chrono::steady_clock::now();
-    finished = tessera::Autoplay::Finished.Connect([began](const tessera::AutoplayReport& r) {
+    finished = autoplay->finished.Connect([began](const tessera::AutoplayReport& r) {
       PrintSummary(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     });
   });

@@ -13,6 +13,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/Physics.h"
+#include "game/core/GameStatics.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
@@ -52,6 +53,7 @@ int BatchCount(const engine::SceneObject& root, int perBatch) {
 
 struct World {
   World() {
+    tessera::ResetGameStatics();
     Quiet();
     engine.GetScene().CreateObject("Player")->AddComponent<tessera::PlayerController>();
     engine.StepFrames(1);

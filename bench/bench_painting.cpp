@@ -21,6 +21,7 @@
 #include "game/camera/CameraMovement.h"
 #include "game/camera/CameraRig.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameStatics.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
@@ -43,6 +44,8 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 // One game scene with a model of `cubes` cubes set up and painting live.
 struct PaintingWorld {
   explicit PaintingWorld(int cubes) {
+    tessera::ResetGameStatics();
+    tessera::PlayerController::showDebugLog = false;  // no save texts in the log, as in the table
     dataDir = (std::filesystem::temp_directory_path() /
                ("tessera-bench-painting-" + std::to_string(getpid()) + "-" + std::to_string(cubes)))
                   .string();
@@ -76,10 +79,6 @@ struct PaintingWorld {
     engine.StepFrames(2);
   }
   ~PaintingWorld() {
-    tessera::Model::currentData.reset();
-    tessera::PlayerController::isPlay = false;
-    tessera::PlayerController::canMove = true;
-    tessera::PlayerController::currentModel.Reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
   }

@@ -38,13 +38,14 @@
 #include "engine/render/RenderWorld.h"
 #include "engine/ui/RecyclingList.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/GameStatics.h"
+#include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
-#include "game/gallery/CharacterManager.h"
 #include "game/painting/AutoSave.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
@@ -59,14 +60,10 @@ using bench::TableModel;
 constexpr int DRAG_CUBES = 60;
 constexpr double DESIGNED_WAIT = 0.1;  // seconds before each set-up batch, as designed
 
+// A fresh game for each case, quiet: no save texts in the log.
 void ResetStatics() {
-  tessera::Model::currentData.reset();
-  tessera::PlayerController::isPlay = false;
-  tessera::PlayerController::canMove = true;
-  tessera::PlayerController::activeBlock = false;
+  tessera::ResetGameStatics();
   tessera::PlayerController::showDebugLog = false;
-  tessera::PlayerController::currentModel.Reset();
-  tessera::CharacterSelectManager::ResetStatics();
 }
 
 // 50000 as "50 000".
@@ -117,7 +114,8 @@ struct GameWorld {
     options.tutorial = false;
     options.packs = std::vector<tessera::CharacterPack>{model.pack};
     options.thumbnailSize = 64;
-    tessera::BuildGameScene(*engine, options);
+    tessera::BuildGameScene(*engine, options);  // a fresh game: statics reset again
+    tessera::PlayerController::showDebugLog = false;
     engine->StepFrames(2);
   }
   ~GameWorld() {

@@ -3,9 +3,11 @@ TESSERA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TESSERA_BUILD=${TESSERA_BUILD:-$TESSERA_ROOT/build}
 TESSERA_JOBS=${TESSERA_JOBS:-$(nproc)}
 
+# Warnings are errors in every build, so that none piles up; TESSERA_WERROR=OFF lets a compiler
+# newer than the project's (with warnings of its own) build anyway.
 tessera_configure() {
-  local werror=OFF
-  [[ -n "${CI:-}" ]] && werror=ON
+  local werror=ON
+  [[ "${TESSERA_WERROR:-ON}" =~ ^(0|OFF|off|no|false)$ ]] && werror=OFF
   cmake -S "$TESSERA_ROOT" -B "$TESSERA_BUILD" -G Ninja -DTESSERA_WERROR=$werror "$@" >/dev/null
 }
 

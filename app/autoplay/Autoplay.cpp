@@ -83,7 +83,7 @@ void Autoplay::Finish(bool completed, std::string failure) {
   report_.frames = GetEngine().time.frameCount - startFrame_;
   report_.gameSeconds = GetEngine().time.time - startTime_;
   if (!completed && !report_.stoppedAtLimit) engine::LogWarning("Autoplay gave up: ", report_.failure);
-  Finished.Raise(report_);
+  finished.Raise(report_);
 }
 
 engine::Task Autoplay::Run() {

@@ -63,8 +63,9 @@ class Autoplay : public engine::Component {
   // Gives up after this many frames without a painted cube.
   int64_t stallFrames = 20000;
 
-  // Raised once per model played, when its run is over.
-  static inline engine::Event<const AutoplayReport&> Finished{engine::kNoOpListener};
+  // Raised once per model played, when its run is over. The run's own, so that no listener
+  // outlives it.
+  engine::Event<const AutoplayReport&> finished;
 
   // The model being played, or the last one once the whole run is over (`finished`); a whole
   // pack's run counts as completed only when every model was.

@@ -16,6 +16,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/camera/CameraRig.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameStatics.h"
 #include "game/core/ScoreManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/PackList.h"
@@ -148,6 +149,9 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
 }  // namespace
 
 void BuildGameScene(engine::Engine& engine, const GameSceneOptions& options) {
+  // The game starts as a new process would; a reload of the scene keeps the statics, as the
+  // game relies on (a restart, the gallery's pick).
+  ResetGameStatics();
   auto& scene = engine.GetScene();
   scene.RegisterBuilder(GAME_SCENE, [options](engine::Scene& s) { Build(s, options); });
   scene.BuildNow(GAME_SCENE);

@@ -29,7 +29,8 @@ struct GameSceneOptions {
   int thumbnailSize = 400;
 };
 
-// Registers the builder under GAME_SCENE and builds it.
+// Puts the game's statics back to a fresh start (ResetGameStatics: listeners of the static events
+// connect after this), registers the builder under GAME_SCENE and builds it.
 void BuildGameScene(engine::Engine& engine, const GameSceneOptions& options = {});
 
 }  // namespace tessera

@@ -1,5 +1,6 @@
 // Event<Args...>: a multicast callback with RAII connections. Listeners may add or remove
-// listeners (themselves included) during a raise; a listener removed mid-raise is not called.
+// listeners (themselves included) during a raise; a listener removed mid-raise is not called by
+// Raise (RaiseToAllSubscribed calls it still).
 // Does not queue or defer: Raise calls listeners at once, in subscription order.
 #pragma once
 
@@ -63,7 +64,10 @@ class Event {
   using Listener = std::function<void(Args...)>;
 
   Event() : core_(std::make_shared<Core>()) {}
-  explicit Event(StartsWithNoOpListener) : Event() { ConnectForever([](Args...) {}); }
+  explicit Event(StartsWithNoOpListener) : Event() {
+    startsWithNoOp_ = true;
+    ConnectForever([](Args...) {});
+  }
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -90,10 +94,30 @@ class Event {
     if (--core->raising == 0) core->Compact();
   }
 
+  // Calls every listener that was subscribed when the raise began, even one that an earlier
+  // listener removes meanwhile (Raise skips those): for lists whose handlers may replace the
+  // whole list from inside a raise, such as a button's tap handlers.
+  void RaiseToAllSubscribed(Args... args) const {
+    std::vector<Listener> subscribed;
+    subscribed.reserve(core_->live);
+    for (const auto& e : core_->entries)
+      if (e.id != 0) subscribed.push_back(e.fn);
+    // Only the copies are touched from here on: a listener may destroy the event itself.
+    for (const auto& fn : subscribed) fn(args...);
+  }
+
   void Clear() {
     for (auto& e : core_->entries) e.id = 0;
     core_->live = 0;
     if (core_->raising == 0) core_->Compact();
+  }
+
+  // Back to how it was made (no listeners, or only the do-nothing one), as in a fresh process.
+  // Connections made before no longer count as connected; a raise under way finishes on the
+  // old list.
+  void Reset() {
+    core_ = std::make_shared<Core>();
+    if (startsWithNoOp_) ConnectForever([](Args...) {});
   }
 
  private:
@@ -127,6 +151,7 @@ class Event {
     }
   };
   std::shared_ptr<Core> core_;
+  bool startsWithNoOp_ = false;
 };
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 // DeviceServices: what the game asks of the device beyond drawing and sound — a native
 // two-button alert, vibration, opening a page in the browser, the clipboard, game services.
-// This base does nothing (headless runs and tests); a platform installs its own with
-// engine.Install<DeviceServices>(...). Does not quit: Engine::Quit does.
+// This base is the null twin: it shows nothing and records each request (headless runs and
+// tests); a platform installs its own with engine.Install<DeviceServices>(...) and puts this one
+// back when it closes. Does not quit: Engine::Quit does.
 #pragma once
 
 #include <functional>
@@ -18,14 +19,18 @@ class DeviceServices : public Service {
   DeviceServices() = default;
 
   // Shows a two-button alert; `onClose` gets true for the first button, false for the second.
-  // The null device answers at once with the second button (nothing is shown).
+  // An alert that cannot be shown closes with the second, the button that changes nothing. On
+  // desktop the box is modal, so `onClose` runs before ShowAlert returns. The null device
+  // answers at once with `alertAnswer` (the second button unless a test says otherwise).
   virtual void ShowAlert(const std::string& title, const std::string& /*message*/,
                          const std::string& /*firstButton*/, const std::string& /*secondButton*/,
                          std::function<void(bool first)> onClose) {
     record.push_back("alert:" + title);
     if (onClose) onClose(alertAnswer);
   }
+  // A short tick where the device can vibrate; nothing elsewhere.
   virtual void Vibrate() { record.push_back("vibrate"); }
+  // Opens an http(s) page (IsWebUrl) in the system browser; false when it cannot or did not.
   virtual bool OpenUrl(const std::string& url) {
     record.push_back("url:" + url);
     return false;
@@ -45,5 +50,21 @@ class DeviceServices : public Service {
   std::vector<std::string> record;
   bool alertAnswer = false;
 };
+
+// True for an http:// or https:// address with a host and no spaces or control characters: the
+// only kind the game opens, and one a browser launcher cannot mistake for an option or a file.
+[[nodiscard]] inline bool IsWebUrl(const std::string& url) {
+  size_t hostStart = 0;
+  if (url.rfind("https://", 0) == 0)
+    hostStart = 8;
+  else if (url.rfind("http://", 0) == 0)
+    hostStart = 7;
+  else
+    return false;
+  if (url.size() <= hostStart || url[hostStart] == '/') return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
 
 }  // namespace engine

@@ -10,23 +10,17 @@
 namespace engine::ui {
 
 uint64_t ButtonClickedEvent::AddListener(Listener listener) {
-  listeners_.emplace_back(nextId_, std::move(listener));
-  return nextId_++;
+  const uint64_t id = nextId_++;
+  if (listener) connections_.emplace_back(id, event_.Connect(std::move(listener)));
+  return id;
 }
 
 void ButtonClickedEvent::RemoveListener(uint64_t id) {
-  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+  std::erase_if(connections_, [id](const auto& c) { return c.first == id; });
 }
 
 void ButtonClickedEvent::RemoveAllListeners() {
-  listeners_.clear();
-}
-
-void ButtonClickedEvent::Invoke() const {
-  // A copy: handlers may change the list (or destroy the button) while the tap runs.
-  const auto snapshot = listeners_;
-  for (const auto& [id, fn] : snapshot)
-    if (fn) fn();
+  connections_.clear();
 }
 
 void Button::Awake() {

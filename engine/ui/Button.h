@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Graphic.h"
@@ -24,11 +25,13 @@ class ButtonClickedEvent {
   uint64_t AddListener(Listener listener);
   void RemoveListener(uint64_t id);
   void RemoveAllListeners();
-  [[nodiscard]] size_t ListenerCount() const { return listeners_.size(); }
-  void Invoke() const;
+  [[nodiscard]] size_t ListenerCount() const { return event_.ListenerCount(); }
+  void Invoke() const { event_.RaiseToAllSubscribed(); }
 
  private:
-  std::vector<std::pair<uint64_t, Listener>> listeners_;
+  Event<> event_;
+  // Declared after the event: they disconnect from it before it goes.
+  std::vector<std::pair<uint64_t, Connection>> connections_;
   uint64_t nextId_ = 1;
 };
 

@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "game/persistence/JsonData.h"
+#include "tests/support/SaveTextReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Quiet();
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What was accepted must also be usable: written back and shown in logs.
   const std::string written = record->ToJson();
-  if (written != reference->ToJson() || written != record->ToJsonReference()) std::abort();
+  if (written != reference->ToJson() || written != testing_support::SaveTextReference(*record))
+    std::abort();
   (void)record->ToString();
   (void)record->IsDefault();
   return 0;

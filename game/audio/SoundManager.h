@@ -26,6 +26,12 @@ class SoundManager : public engine::Component {
 
   static inline engine::Event<bool> MusicStatusChanged;
   static inline engine::Event<bool> SoundStatusChanged;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    MusicStatusChanged.Reset();
+    SoundStatusChanged.Reset();
+  }
 
   engine::Ref<engine::AudioSource> bgmSource;
   engine::Ref<engine::AudioSource> sfxSource;

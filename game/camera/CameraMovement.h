@@ -41,6 +41,16 @@ class CameraMovement : public engine::Component {
   // Camera-to-model distance noted by the model set-up and by FirstSetMovement; nothing here
   // reads it.
   static inline float distance = 2.17f;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    ZoomIn.Reset();
+    ZoomOut.Reset();
+    CompleteZoomTutorial.Reset();
+    CompleteMoveCamTutorial.Reset();
+    CompleteRotateTutorial.Reset();
+    distance = 2.17f;
+  }
 
   static constexpr const char* RIG_NAME = "temp";
   static constexpr const char* PLANE_NAME = "Plane";

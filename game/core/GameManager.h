@@ -20,6 +20,16 @@ class GameManager : public engine::Component {
   static inline engine::Event<> StartLoadingModel;
   static inline engine::Event<> CompleteLoadingModel;
   static inline bool isRestart = false;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    GameStateChanged.Reset();
+    AddGameCount.Reset();
+    StartLoadingModel.Reset();
+    CompleteLoadingModel.Reset();
+    isRestart = false;
+    gameCount_ = 0;
+  }
 
   // Tunables (the scene may set them before Awake).
   int countCombineMesh = 50;

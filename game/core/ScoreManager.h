@@ -14,6 +14,12 @@ class ScoreManager : public engine::Component {
   static inline engine::Event<int> ScoreUpdated{engine::kNoOpListener};
   static inline engine::Event<int> HighscoreUpdated{engine::kNoOpListener};
   static constexpr const char* HIGHSCORE = "HIGHSCORE";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    ScoreUpdated.Reset();
+    HighscoreUpdated.Reset();
+  }
 
   [[nodiscard]] int Score() const { return score_; }
   [[nodiscard]] int HighScore() const { return highScore_; }

@@ -12,6 +12,8 @@ class BombManager : public BoosterStock, public UnlockAction {
  public:
   static inline BombManager* Instance = nullptr;
   static constexpr const char* PPK_BOMBS = "ORBEN_BOMBS";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   int initialBombs = 5;
 

@@ -15,6 +15,11 @@ class CoinManager : public engine::Component {
   static inline CoinManager* Instance = nullptr;
   static inline engine::Event<int32_t> CoinsUpdated{engine::kNoOpListener};
   static constexpr const char* PPK_COINS = "ORBEN_COINS";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    CoinsUpdated.Reset();
+  }
 
   int32_t initialCoins = 0;
 

@@ -23,6 +23,8 @@ class DailyRewardController : public engine::Component {
   static inline DailyRewardController* Instance = nullptr;
   static constexpr const char* NextRewardTimePPK = "ORBEN_NEXT_DAILY_REWARD_TIME";
   static constexpr const char* COUNTDOWN_PATTERN = "REWARD IN {0:00}:{1:00}:{2:00}";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   bool disable = false;
   int32_t rewardIntervalHours = 6;

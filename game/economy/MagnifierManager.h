@@ -12,6 +12,8 @@ class MagnifierManager : public BoosterStock, public UnlockAction {
  public:
   static inline MagnifierManager* Instance = nullptr;
   static constexpr const char* PPK_MAGNIFIERS = "ORBEN_MAGNIFIERS";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   int initialMagnifiers = 5;
 

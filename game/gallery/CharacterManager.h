@@ -26,6 +26,8 @@ class CharacterManager : public engine::Component {
   static inline CharacterManager* Instance = nullptr;
   static inline const std::string CURRENT_CHARACTER_PACK_KEY = "ORBEN_CURRENT_CHARACTER_PACK";
   static inline const std::string CURRENT_CHARACTER_KEY = "ORBEN_CURRENT_CHARACTER";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   std::string allTabName = "ALL";
   std::vector<CharacterPack> characterPacks;

@@ -27,6 +27,12 @@ void KeyCells(engine::SceneObject* list, int key) {
 }  // namespace
 
 void CharacterSelectManager::ResetStatics() {
+  Instance = nullptr;
+  ChangeCurrentTab.Reset();
+  ForgetPreviousGallery();
+}
+
+void CharacterSelectManager::ForgetPreviousGallery() {
   currentButton.Reset();
   currentModelTabObject.Reset();
   currentPackIndex = 0;
@@ -38,7 +44,7 @@ void CharacterSelectManager::Awake() {
   if (Instance && Instance != this) GetScene().DestroyImmediate(Instance->Owner());
   Instance = this;
   // A new gallery hands out the ALL list from the first model again.
-  ResetStatics();
+  ForgetPreviousGallery();
 }
 
 void CharacterSelectManager::OnDestroy() {

@@ -52,10 +52,12 @@ class CharacterSelectManager : public engine::Component {
   void UpdateCurrentBtnTexture();
   void ActiveEventChangeTab();
 
-  // Static state of a previous gallery back to its start values (scene reloads, tests).
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
   static void ResetStatics();
 
  protected:
+  // The pick of a previous gallery back to its start values (a scene reload builds a new one).
+  static void ForgetPreviousGallery();
   void Awake() override;
   void Start() override;
   void OnDestroy() override;

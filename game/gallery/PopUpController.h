@@ -18,6 +18,8 @@ enum class PopupType : int32_t { Unlock = 0, Delete = 1 };
 class PopUpController : public engine::Component {
  public:
   static inline PopUpController* Instance = nullptr;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   engine::Ref<engine::SceneObject> container;
   engine::Ref<engine::ui::Text> messageText;

@@ -13,10 +13,20 @@
 namespace tessera {
 namespace {
 constexpr int MAX_PICTURE_SIDE = 4096;
+
+std::map<std::string, std::shared_ptr<engine::Texture>>& PictureCache() {
+  static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
+  return cache;
+}
+
+}  // namespace
+
+void ResetStockPictureCache() {
+  PictureCache().clear();
 }
 
 engine::ui::Sprite SpriteFromPng(const std::string& path) {
-  static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
+  auto& cache = PictureCache();
   auto it = cache.find(path);
   if (it == cache.end()) {
     std::shared_ptr<engine::Texture> texture;

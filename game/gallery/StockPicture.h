@@ -10,5 +10,7 @@ namespace tessera {
 
 engine::ui::Sprite StockPicture(int packIndex, int modelIndex);
 engine::ui::Sprite SpriteFromPng(const std::string& path);
+// Forgets the pictures loaded so far, as in a fresh process (see game/core/GameStatics.h).
+void ResetStockPictureCache();
 
 }  // namespace tessera

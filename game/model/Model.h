@@ -26,6 +26,8 @@ class Model : public engine::Component {
 
   // The save record of the model on screen; every part that records painting writes here.
   static inline std::shared_ptr<JsonData> currentData;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { currentData.reset(); }
 
   int numberOfCubeEachSetting = 200;
   float delayTime = 0.1f;

@@ -26,6 +26,10 @@ SharedMaterials SharedMaterials::Current() {
   return {&set.numbers, &set.color, &set.lod};
 }
 
+void SharedMaterials::ResetStatics() {
+  Fallback() = {};
+}
+
 engine::MaterialPtr SharedMaterials::Number(int colorIndex) const {
   if (colorIndex < 0) return nullptr;
   EnsureNumbers(colorIndex + 1);

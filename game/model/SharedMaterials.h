@@ -26,6 +26,9 @@ class SharedMaterials {
   // The painted-cube material in force; cheap, for per-cube calls.
   [[nodiscard]] static engine::MaterialPtr CurrentColor() { return Current().Color(); }
 
+  // The slots used without a painting controller start empty again, as in a fresh process.
+  static void ResetStatics();
+
  private:
   SharedMaterials(std::vector<engine::MaterialPtr>* numbers, engine::MaterialPtr* color,
                   engine::MaterialPtr* lod)

@@ -68,6 +68,22 @@ class PlayerController : public engine::Component {
   static inline engine::Event<int> ChangeCurrentColorEvent{engine::kNoOpListener};
   // A model opened (or resumed) with every cube already painted: the completion card shows.
   static inline engine::Event<> FinishedModelShown;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    instance = nullptr;
+    showDebugLog = true;
+    isPlay = false;
+    activeBlock = false;
+    canMove = true;
+    currentModel.Reset();
+    PlayerDied.Reset();
+    RebuildModel.Reset();
+    EndRebuild.Reset();
+    CompleteRebuild.Reset();
+    CompletePaintTutorial.Reset();
+    ChangeCurrentColorEvent.Reset();
+    FinishedModelShown.Reset();
+  }
 
   // --- Fields (scene-set ones are filled by the scene assembly) ----------------------------
   engine::Ref<engine::SceneObject> completeUI;

@@ -21,6 +21,8 @@ class DataController : public engine::Component {
   // The live store; found in the scene or created on first use.
   static DataController* Instance();
   static std::string SAVE_DATA_DIRECTORY();
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { _instance = nullptr; }
 
   [[nodiscard]] const std::shared_ptr<JsonData>& SaveData() const { return saveData_; }
   [[nodiscard]] int currentlyLoadedProfileNumber() const { return currentlyLoadedProfileNumber_; }

@@ -78,34 +78,10 @@ std::string JsonData::ToString() const {
   return out.str();
 }
 
-std::string JsonData::ToJsonReference() const {
-  Json j;
-  j["modelIndex"] = modelIndex;
-  j["packModelIndex"] = packModelIndex;
-  Json indexes = Json::array();
-  if (listColoredObjectIndex)
-    for (const auto& e : *listColoredObjectIndex)
-      indexes.push_back(Json{{"parentSiblingIndex", e.parentSiblingIndex},
-                             {"currentSiblingIndex", e.currentSiblingIndex}});
-  j["listColoredObjectIndex"] = std::move(indexes);
-  Json groups = Json::array();
-  if (listColorObject)
-    for (const auto& o : *listColorObject)
-      groups.push_back(Json{{"siblingIndex", o.siblingIndex},
-                            {"paintedColor",
-                             Json{{"r", o.paintedColor.r},
-                                  {"g", o.paintedColor.g},
-                                  {"b", o.paintedColor.b},
-                                  {"a", o.paintedColor.a}}},
-                            {"listColored", o.listColored}});
-  j["listColorObject"] = std::move(groups);
-  return j.dump(4);
-}
-
 namespace {
 
-// The text ToJsonReference gives, written straight out: a save lists every painted cube, and
-// building a JSON tree of tens of thousands of objects first costs several times the write.
+// The text a JSON tree of the record dumps, written straight out: a save lists every painted cube,
+// and building a JSON tree of tens of thousands of objects first costs several times the write.
 class SaveWriter {
  public:
   explicit SaveWriter(size_t reserve) { out_.reserve(reserve); }

@@ -44,12 +44,12 @@ class JsonData {
 
   [[nodiscard]] bool IsDefault() const;
   [[nodiscard]] std::string ToString() const;
+  // The text a JSON tree of the record dumps with an indent of 4, written straight out.
   [[nodiscard]] std::string ToJson() const;
-  // The same text built through a JSON tree: what ToJson is checked against.
-  [[nodiscard]] std::string ToJsonReference() const;
   // Parses a record; wrong types or malformed text are an error naming `source`.
   static engine::Result<JsonData> FromJson(const std::string& text, const std::string& source);
-  // The same through a JSON tree: what FromJson is checked against.
+  // The same through a JSON tree. FromJson hands it the rare text that is JSON but not quite a
+  // save record (where repeated keys decide which fault counts); tests check FromJson against it.
   static engine::Result<JsonData> FromJsonReference(const std::string& text, const std::string& source);
 
   // What ReadFromFile found.

@@ -30,6 +30,16 @@ class AdDisplayer : public engine::Component {
   static inline engine::Event<> SkipRewardedAdToUnlock;
 
   static inline int32_t gameCount = 0;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() {
+    Instance = nullptr;
+    CompleteRewardedAdToRecoverLostGame.Reset();
+    CompleteRewardedAdToEarnCoins.Reset();
+    CompleteRewardedAdToUnlock.Reset();
+    SkipRewardedAdToUnlock.Reset();
+    gameCount = 0;
+    service_ = nullptr;
+  }
 
   // The advertising service in use (not owned); none means nothing is ever ready.
   static void SetAdService(AdService* service) { service_ = service; }

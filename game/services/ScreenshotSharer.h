@@ -34,6 +34,8 @@ class ScreenshotSharer : public engine::Component {
  public:
   static inline ScreenshotSharer* Instance = nullptr;
   static constexpr const char* DEFAULT_SHARE_MESSAGE = "Mira como pinto figuras en [AppName]";
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   bool disableSharing = false;
   SharedImageType sharedImageFormat = SharedImageType::PNG;

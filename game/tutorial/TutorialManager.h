@@ -24,6 +24,8 @@ class CameraMovement;
 class TutorialManager : public engine::Component {
  public:
   static inline TutorialManager* Instance = nullptr;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
 
   // The demonstration the animator plays for each step ("AniIndex").
   static constexpr const char* ANI_INDEX = "AniIndex";

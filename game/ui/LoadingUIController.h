@@ -13,6 +13,8 @@ namespace tessera {
 class LoadingUIController : public engine::Component {
  public:
   static inline LoadingUIController* instance = nullptr;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { instance = nullptr; }
 
   engine::Ref<engine::SceneObject> container;  // the overlay; the own object when not set
   engine::Ref<engine::ui::Text> loadingText;

@@ -19,6 +19,8 @@ namespace tessera {
 class UIManager : public engine::Component {
  public:
   static inline UIManager* Instance = nullptr;
+  // The statics back to their fresh-process values (see game/core/GameStatics.h).
+  static void ResetStatics() { Instance = nullptr; }
   // The painting-screen child that the controls' return leaves alone: the colour picker panel,
   // which only the painting controller opens and closes.
   static constexpr const char* COLOR_SCROLL_NAME = "ColorScroll";

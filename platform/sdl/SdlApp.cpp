@@ -7,9 +7,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
-#include "platform/PlatformServices.h"
 #include "platform/QuitSignals.h"
 #include "platform/gl/GlFrame.h"
 #include "platform/sdl/SdlAudioDevice.h"
@@ -84,7 +84,7 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
 
   app->UpdateSizes();
   if (options.audio) InstallSdlAudio(engine);
-  engine.Get<Platform>().SetServices(std::make_unique<SdlPlatformServices>(engine, window));
+  engine.Install<engine::DeviceServices>(std::make_unique<SdlPlatformServices>(window));
   SDL_ShowWindow(window);
   app->UpdateSizes();  // the drawable may change once the window is shown
   return app;
@@ -101,7 +101,7 @@ SdlApp::~SdlApp() {
     if (renderer_) engine_.Get<engine::RenderWorld>().SetBackend(nullptr);
     // Sources keep their ids; the silent device takes any id.
     if (options_.audio) engine_.Get<engine::Audio>().SetDevice(std::make_unique<engine::SilentAudioDevice>());
-    engine_.Get<Platform>().SetServices(nullptr);
+    engine_.Install(std::make_unique<engine::DeviceServices>());  // the null twin again
     SDL_GL_DeleteContext(context_);
   }
   if (window_) SDL_DestroyWindow(window_);

@@ -4,8 +4,7 @@
 
 namespace platform::sdl {
 
-SdlPlatformServices::SdlPlatformServices(engine::Engine& engine, SDL_Window* window)
-    : engine_(engine), window_(window) {
+SdlPlatformServices::SdlPlatformServices(SDL_Window* window) : window_(window) {
   if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return;
   hapticInit_ = true;
   for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
@@ -23,34 +22,33 @@ SdlPlatformServices::~SdlPlatformServices() {
   if (hapticInit_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
 }
 
-void SdlPlatformServices::ShowAlert(const AlertRequest& request,
-                                    std::function<void(AlertButton)> onClosed) {
+void SdlPlatformServices::ShowAlert(const std::string& title, const std::string& message,
+                                    const std::string& firstButton, const std::string& secondButton,
+                                    std::function<void(bool first)> onClose) {
   // Return picks the first button, Escape the second, as on a phone's dialog.
   const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, request.firstButton.c_str()},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, request.secondButton.c_str()},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, firstButton.c_str()},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, secondButton.c_str()},
   };
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   box.window = window_;
-  box.title = request.title.c_str();
-  box.message = request.message.c_str();
+  box.title = title.c_str();
+  box.message = message.c_str();
   box.numbuttons = 2;
   box.buttons = buttons;
   int pressed = -1;
-  AlertButton answer = AlertButton::Second;
+  bool first = false;
   if (SDL_ShowMessageBox(&box, &pressed) != 0)
-    engine::LogWarning("Alert '", request.title, "' cannot be shown (", SDL_GetError(), ")");
-  else if (pressed == 0)
-    answer = AlertButton::First;
-  if (onClosed) onClosed(answer);
+    engine::LogWarning("Alert '", title, "' cannot be shown (", SDL_GetError(), ")");
+  else
+    first = pressed == 0;
+  if (onClose) onClose(first);
 }
-
-void SdlPlatformServices::Quit() { engine_.Quit(); }
 
 bool SdlPlatformServices::OpenUrl(const std::string& url) {
   // Only web pages: the launcher would take other text for a file to open or for its options.
-  if (!IsWebUrl(url)) {
+  if (!engine::IsWebUrl(url)) {
     engine::LogWarning("OpenUrl: refusing '", url, "': not an http(s) address");
     return false;
   }
@@ -69,16 +67,8 @@ bool SdlPlatformServices::SetClipboardText(const std::string& text) {
   return true;
 }
 
-std::string SdlPlatformServices::GetClipboardText() {
-  char* text = SDL_GetClipboardText();
-  std::string result = text ? text : "";
-  SDL_free(text);
-  return result;
-}
-
-void SdlPlatformServices::Vibrate(int milliseconds) {
-  if (!haptic_ || milliseconds <= 0) return;
-  SDL_HapticRumblePlay(haptic_, 0.75f, static_cast<Uint32>(milliseconds));
+void SdlPlatformServices::Vibrate() {
+  if (haptic_) SDL_HapticRumblePlay(haptic_, 0.75f, VIBRATION_MS);
 }
 
 }  // namespace platform::sdl

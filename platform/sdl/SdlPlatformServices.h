@@ -1,32 +1,36 @@
-// SdlPlatformServices: the platform services on desktop through SDL — a modal two-button message
-// box, quit through the engine, the system browser for http(s) pages, the clipboard, and rumble
-// on the first haptic device there is. Does not own the window it puts the box over.
+// SdlPlatformServices: the device services on desktop through SDL — a modal two-button message
+// box, the system browser for http(s) pages, the clipboard, and rumble on the first haptic device
+// there is. SdlApp installs it as the engine's DeviceServices while its window is open. Does not
+// own the window it puts the box over.
 #pragma once
 
 #include <SDL.h>
 
 #include "engine/core/Engine.h"
-#include "platform/PlatformServices.h"
+#include "engine/device/DeviceServices.h"
 
 namespace platform::sdl {
 
-class SdlPlatformServices final : public PlatformServices {
+class SdlPlatformServices final : public engine::DeviceServices {
  public:
-  SdlPlatformServices(engine::Engine& engine, SDL_Window* window);
+  // A short tick when painting starts.
+  static constexpr int VIBRATION_MS = 40;
+
+  explicit SdlPlatformServices(SDL_Window* window);
   ~SdlPlatformServices() override;
   SdlPlatformServices(const SdlPlatformServices&) = delete;
   SdlPlatformServices& operator=(const SdlPlatformServices&) = delete;
 
-  void ShowAlert(const AlertRequest& request, std::function<void(AlertButton)> onClosed) override;
-  void Quit() override;
+  void ShowAlert(const std::string& title, const std::string& message,
+                 const std::string& firstButton, const std::string& secondButton,
+                 std::function<void(bool first)> onClose) override;
+  void Vibrate() override;
   bool OpenUrl(const std::string& url) override;
   bool SetClipboardText(const std::string& text) override;
-  [[nodiscard]] std::string GetClipboardText() override;
-  void Vibrate(int milliseconds) override;
-  [[nodiscard]] bool CanVibrate() const override { return haptic_ != nullptr; }
+
+  [[nodiscard]] bool CanVibrate() const { return haptic_ != nullptr; }
 
  private:
-  engine::Engine& engine_;
   SDL_Window* window_;
   SDL_Haptic* haptic_ = nullptr;
   bool hapticInit_ = false;

@@ -12,6 +12,7 @@
 #include "engine/io/Settings.h"
 #include "engine/ui/RecyclingList.h"
 #include "game/camera/CameraMovement.h"
+#include "game/core/GameStatics.h"
 #include "game/economy/RewardUIController.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
@@ -21,7 +22,6 @@
 #include "game/services/HouseAdProvider.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/UIManager.h"
-#include "support/GameStatics.h"
 
 namespace {
 
@@ -32,13 +32,13 @@ using tessera::UIManager;
 class ScreenPicturesTest : public platform_tests::HeadlessGlTest {
  protected:
   void SetUp() override {
-    testing_support::ResetGameStatics();
+    tessera::ResetGameStatics();
     Open({360, 640, platform::gl::GlApi::DesktopCore});  // half size: enough to read, quick to draw
   }
   void TearDown() override {
     context.reset();
     engine.reset();
-    testing_support::ResetGameStatics();
+    tessera::ResetGameStatics();
   }
 
   // Draws the next frame and keeps it as <language>-<n>-<name>.png; the picture must show
@@ -47,7 +47,7 @@ class ScreenPicturesTest : public platform_tests::HeadlessGlTest {
     auto image = context->RenderFrameToImage();
     ASSERT_TRUE(image.Ok()) << image.ErrorMessage();
     const std::string language = engine->Get<engine::Localization>().CurrentLanguage();
-    char number[16];
+    char number[16];  // room for any int, so the number is never cut
     std::snprintf(number, sizeof number, "%02d", ++count_);
     std::filesystem::create_directories(platform_tests::OutputPath("screens"));
     platform_tests::KeepPicture(*image, "screens/" + language + "-" + number + "-" + name + ".png");

@@ -1,5 +1,5 @@
-// The windowed runner on SDL's offscreen video driver (no X server), and the platform services:
-// the null twin and what the SDL ones refuse.
+// The windowed runner on SDL's offscreen video driver (no X server), and what the SDL device
+// services refuse.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,11 +10,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
-#include "platform/PlatformServices.h"
 #include "platform/QuitSignals.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioDevice.h"
@@ -46,7 +46,8 @@ TEST_F(SdlAppTest, RunWindowedInstallsThePlatformAndRunsFramesUntilQuit) {
   auto ran = platform::sdl::RunWindowed(*engine, options, [&](engine::Engine& e) {
     // Built after the devices are in: audio sources are made on the real device.
     EXPECT_NE(dynamic_cast<platform::sdl::SdlAudioDevice*>(&e.Get<engine::Audio>().Device()), nullptr);
-    EXPECT_NE(dynamic_cast<platform::sdl::SdlPlatformServices*>(&e.Get<platform::Platform>().Services()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::sdl::SdlPlatformServices*>(&e.Get<engine::DeviceServices>()),
+              nullptr);
     auto* camera = e.GetScene().CreateObject("Camera");
     camera->SetTag(engine::MAIN_CAMERA_TAG);
     camera->AddComponent<engine::Camera>();
@@ -63,6 +64,9 @@ TEST_F(SdlAppTest, RunWindowedInstallsThePlatformAndRunsFramesUntilQuit) {
   // Closing the window put the null twins back.
   EXPECT_NE(dynamic_cast<engine::SilentAudioDevice*>(&engine->Get<engine::Audio>().Device()), nullptr);
   EXPECT_NE(dynamic_cast<engine::NullRenderBackend*>(&engine->Get<engine::RenderWorld>().Backend()), nullptr);
+  EXPECT_EQ(
+      dynamic_cast<platform::sdl::SdlPlatformServices*>(&engine->Get<engine::DeviceServices>()),
+      nullptr);
   // Frames are paced: 5 frames at 120 per second take at least 4 intervals.
   EXPECT_GE(engine->time.realtimeSinceStartup, 4.0 / 120.0 - 1e-3);
 }
@@ -146,54 +150,24 @@ TEST_F(SdlAppTest, EveryStopOfThePlatformReachesTheGame) {
   }
 }
 
-TEST(PlatformServicesTest, NullServicesRecordAndAnswerAndRefuseNonWebUrls) {
-  engine::log::SetStderrEnabled(false);
-  {
-    engine::Engine engine;
-    auto& services = engine.Get<platform::Platform>().Services();
-    auto* null = dynamic_cast<platform::NullPlatformServices*>(&services);
-    ASSERT_NE(null, nullptr);
-    int answers = 0;
-    platform::AlertButton got = platform::AlertButton::First;
-    services.ShowAlert({"Quit?", "Really?", "Yes", "No"}, [&](platform::AlertButton b) {
-      got = b;
-      ++answers;
-    });
-    EXPECT_EQ(answers, 1);
-    EXPECT_EQ(got, platform::AlertButton::Second);
-    ASSERT_EQ(null->Alerts().size(), 1u);
-    EXPECT_EQ(null->Alerts()[0].firstButton, "Yes");
-
-    EXPECT_TRUE(services.OpenUrl("https://example.org/page?x=1"));
-    for (const char* bad : {"--help", "file:///etc/passwd", "javascript:alert(1)", "https://",
-                            "http://a b", "https://host/\n"})
-      EXPECT_FALSE(services.OpenUrl(bad)) << bad;
-    EXPECT_EQ(null->OpenedUrls().size(), 1u);
-
-    EXPECT_TRUE(services.SetClipboardText("share me"));
-    EXPECT_EQ(services.GetClipboardText(), "share me");
-    services.Vibrate(100);
-    EXPECT_EQ(null->Vibrations(), (std::vector<int>{100}));
-    services.Quit();
-    EXPECT_TRUE(engine.QuitRequested());
-  }
-  engine::log::SetStderrEnabled(true);
-}
-
 TEST_F(SdlAppTest, SdlServicesCloseAnAlertThatCannotShowWithTheSecondButton) {
   // No display server to put a box on: the alert cannot show.
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   auto app = platform::sdl::SdlApp::Open(*engine, {});
   ASSERT_TRUE(app.Ok()) << app.ErrorMessage();
-  auto& services = engine->Get<platform::Platform>().Services();
-  platform::AlertButton got = platform::AlertButton::First;
-  services.ShowAlert({"Quit?", "Really?", "Yes", "No"}, [&](platform::AlertButton b) { got = b; });
-  EXPECT_EQ(got, platform::AlertButton::Second);
+  auto& services = engine->Get<engine::DeviceServices>();
+  int answers = 0;
+  bool first = true;
+  services.ShowAlert("Quit?", "Really?", "Yes", "No", [&](bool b) {
+    first = b;
+    ++answers;
+  });
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(first);
   EXPECT_FALSE(services.OpenUrl("--version"));
   EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "refusing"));
-  services.Quit();
-  EXPECT_TRUE(engine->QuitRequested());
+  EXPECT_TRUE(services.record.empty()) << "the SDL services are in, not the null twin";
 }
 
 }  // namespace

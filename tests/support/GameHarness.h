@@ -14,8 +14,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/i18n/Localization.h"
-#include "engine/io/Files.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RecyclingList.h"
@@ -35,7 +35,6 @@
 #include "game/ui/ScrollViewController.h"
 #include "game/ui/UIManager.h"
 #include "support/EngineFixture.h"
-#include "support/GameStatics.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
@@ -50,15 +49,11 @@ class GameHarness : public EngineFixture {
     shippedAssets = previousAssets_;
     (void)engine->Get<engine::Localization>();  // loads the shipped phrase tables
     engine::paths::SetAssetsPath(assetsDir.Path());
-    ResetStatics();
   }
   ~GameHarness() override {
     engine.reset();  // the scene goes before the assets folder is given back
-    ResetStatics();
     engine::paths::SetAssetsPath(previousAssets_);
   }
-
-  static void ResetStatics() { ResetGameStatics(); }
 
   // Packs of the given sizes; model m of pack p is named "P<p>M<m>" and is a small grid of
   // `groups` colour groups; every model is free unless listed in `locked` as (pack, model).

@@ -59,21 +59,11 @@ class PaintingHarness : public EngineFixture {
 
   PaintingHarness() : previousAssets_(engine::paths::AssetsPath()) {
     engine::paths::SetAssetsPath(assetsDir.Path());
-    ResetStatics();
+    tessera::PlayerController::showDebugLog = false;  // no save texts in the captured log
   }
   ~PaintingHarness() override {
-    ResetStatics();
+    engine.reset();  // the scene goes before the assets folder is given back
     engine::paths::SetAssetsPath(previousAssets_);
-  }
-
-  static void ResetStatics() {
-    tessera::Model::currentData.reset();
-    tessera::PlayerController::isPlay = false;
-    tessera::PlayerController::canMove = true;
-    tessera::PlayerController::activeBlock = false;
-    tessera::PlayerController::showDebugLog = false;
-    tessera::PlayerController::currentModel.Reset();
-    tessera::CharacterSelectManager::hasSelect = false;
   }
 
   // A fixture model: groups of the given sizes, each one block, in rows of ten.

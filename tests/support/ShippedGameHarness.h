@@ -23,6 +23,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameStatics.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/PackList.h"
 #include "game/model/Model.h"
@@ -30,7 +31,6 @@
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "support/EngineFixture.h"
-#include "support/GameStatics.h"
 
 namespace testing_support {
 
@@ -63,20 +63,10 @@ inline std::vector<ShippedModel> ShippedModels() {
 
 class ShippedGameHarness : public EngineFixture {
  protected:
-  ShippedGameHarness()
-      : cameraDistance_(tessera::CameraMovement::distance),
-        gameCount_(tessera::AdDisplayer::gameCount) {
-    ResetStatics();
-  }
   ~ShippedGameHarness() override {
     input.reset();
     engine.reset();
-    ResetStatics();
-    tessera::CameraMovement::distance = cameraDistance_;
-    tessera::AdDisplayer::gameCount = gameCount_;
   }
-
-  static void ResetStatics() { ResetGameStatics(); }
 
   // The scene over the shipped packs; taps reach buttons through the input, as on a device.
   void Build(bool tutorial) {
@@ -92,7 +82,7 @@ class ShippedGameHarness : public EngineFixture {
   void Relaunch(bool tutorial) {
     input.reset();
     engine.reset();  // quits: the stored settings are flushed
-    ResetStatics();
+    tessera::ResetGameStatics();  // a new process
     engine = std::make_unique<engine::Engine>();
     input = std::make_unique<engine::ScriptedInput>(*engine);
     Build(tutorial);
@@ -145,8 +135,6 @@ class ShippedGameHarness : public EngineFixture {
   std::unique_ptr<engine::ScriptedInput> input = std::make_unique<engine::ScriptedInput>(*engine);
 
  private:
-  float cameraDistance_;
-  int32_t gameCount_;
 };
 
 }  // namespace testing_support

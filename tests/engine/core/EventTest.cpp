@@ -54,3 +54,38 @@ TEST(EventTest, ConnectionOutlivingItsEventIsHarmless) {
   EXPECT_FALSE(c.Connected());
   c.Disconnect();
 }
+
+TEST(EventTest, RaiseToAllSubscribedCallsListenersRemovedDuringItButNotOnesAdded) {
+  Event<int> event;
+  std::vector<std::string> calls;
+  Connection first, second, added;
+  first = event.Connect([&](int v) {
+    calls.push_back("first" + std::to_string(v));
+    second.Disconnect();
+    if (!added.Connected()) added = event.Connect([&](int) { calls.push_back("added"); });
+  });
+  second = event.Connect([&](int v) { calls.push_back("second" + std::to_string(v)); });
+  event.RaiseToAllSubscribed(1);
+  event.RaiseToAllSubscribed(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first1", "second1", "first2", "added"}));
+}
+
+TEST(EventTest, ResetGivesBackTheEventAsMadeAndBreaksOldConnections) {
+  Event<> plain;
+  Event<> withNoOp{engine::kNoOpListener};
+  int calls = 0;
+  Connection a = plain.Connect([&] { ++calls; });
+  Connection b = withNoOp.Connect([&] { ++calls; });
+  withNoOp.ConnectForever([&] { ++calls; });
+  plain.Reset();
+  withNoOp.Reset();
+  plain.Raise();
+  withNoOp.Raise();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(plain.HasListeners());
+  EXPECT_EQ(withNoOp.ListenerCount(), 1u) << "the do-nothing listener comes back";
+  EXPECT_FALSE(a.Connected());
+  a.Disconnect();
+  b.Disconnect();
+  EXPECT_EQ(withNoOp.ListenerCount(), 1u) << "an old connection cannot remove a new listener";
+}

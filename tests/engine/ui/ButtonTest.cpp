@@ -90,6 +90,21 @@ TEST_F(ButtonTest, HandlersMayReplaceTheHandlersDuringATap) {
   EXPECT_EQ(taps, (std::vector<int>{1, 2, 9}));
 }
 
+TEST_F(ButtonTest, AHandlerRemovedDuringATapStillRunsInThatTapOnly) {
+  button->onClick.RemoveAllListeners();
+  uint64_t later = 0;
+  button->onClick.AddListener([&] {
+    taps.push_back(1);
+    button->onClick.RemoveListener(later);
+  });
+  later = button->onClick.AddListener([this] { taps.push_back(2); });
+  EXPECT_EQ(button->onClick.ListenerCount(), 2u);
+  Tap(inside, inside);
+  Tap(inside, inside);
+  EXPECT_EQ(taps, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(button->onClick.ListenerCount(), 1u);
+}
+
 TEST_F(ButtonTest, AHandlerMayDestroyTheButton) {
   button->onClick.AddListener([this] { scene().DestroyImmediate(button->Owner()); });
   button->onClick.AddListener([this] { taps.push_back(4); });

@@ -20,7 +20,6 @@
 using namespace tessera;
 using camera_test::CameraFixture;
 using camera_test::Near;
-using engine::ScriptedInput;
 
 namespace {
 

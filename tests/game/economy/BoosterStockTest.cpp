@@ -31,16 +31,18 @@ template <typename T>
 class BoosterStockTest : public testing_support::EngineFixture {
  protected:
   using Stock = typename T::Stock;
-  BoosterStockTest() { gm = scene().CreateObject("GameManager")->AddComponent<tessera::GameManager>(); }
+  BoosterStockTest() {
+    gm = scene().CreateObject("GameManager")->template AddComponent<tessera::GameManager>();
+  }
   ~BoosterStockTest() override { Stock::Instance = nullptr; }
 
   Stock* Make(int startValue = 5) {
     T::SetStart(*gm, startValue);
     auto* o = scene().CreateObject("Stock");
-    auto* stock = o->AddComponent<Stock>();
+    auto* stock = o->template AddComponent<Stock>();
     badge = scene().CreateObject("Badge", o);
     stock->countContainer = badge;
-    text = scene().CreateObject("Count", badge)->AddComponent<engine::ui::Text>();
+    text = scene().CreateObject("Count", badge)->template AddComponent<engine::ui::Text>();
     stock->countText = text;
     Step();
     return stock;

@@ -23,12 +23,6 @@ class ModelFixture : public EngineFixture {
   ModelFixture() {
     player = scene().CreateObject("Player")->AddComponent<tessera::PlayerController>();
   }
-  ~ModelFixture() override {
-    tessera::Model::currentData.reset();
-    tessera::PlayerController::isPlay = false;
-    tessera::PlayerController::showDebugLog = false;
-    tessera::CharacterSelectManager::hasSelect = false;
-  }
 
   engine::SceneObject* Load(const tessera::ModelAsset& asset) {
     return tessera::ModelLoader::Instantiate(scene(), asset);

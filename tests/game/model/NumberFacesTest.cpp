@@ -106,7 +106,9 @@ TEST(NumberFacesTest, ALowViewDrawsHorizontalDigitsTallerSoTheyAreNotSquashed) {
     EXPECT_FLOAT_EQ(stretch, c.stretch) << c.pitch;
     // What the viewer sees of the digit's height, against a face seen straight on.
     const float shown = stretch * steepness;
-    if (std::fabs(c.pitch) >= 20) EXPECT_GE(shown, 0.5f) << c.pitch;
+    if (std::fabs(c.pitch) >= 20) {
+      EXPECT_GE(shown, 0.5f) << c.pitch;
+    }
     EXPECT_LE(shown, 1.1f) << c.pitch << ": never drawn much taller than it is";
 
     engine::Mesh mesh;

@@ -8,6 +8,7 @@
 #include "game/persistence/DataController.h"
 #include "game/persistence/SaveStatus.h"
 #include "support/EngineFixture.h"
+#include "support/SaveTextReference.h"
 
 using namespace tessera;
 
@@ -71,7 +72,8 @@ TEST_F(SaveFileTest, WrittenTextIsExactlyWhatTheJsonTreeGives) {
   (*odd.listColorObject)[2].SetColor({1.0f / 3.0f, 1e-7f, 123456.789f, -0.0f});
   (*odd.listColoredObjectIndex)[1] = {-2147483647 - 1, 65535};
   records.push_back(odd);
-  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].ToJson(), records[i].ToJsonReference()) << i;
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(records[i].ToJson(), testing_support::SaveTextReference(records[i])) << i;
 }
 
 TEST_F(SaveFileTest, StreamingReaderAcceptsAndRefusesExactlyWhatTheJsonTreeDoes) {
