@@ -21,6 +21,7 @@
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/services/Timelapse.h"
 #include "platform/DeviceServicesBridge.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
@@ -48,6 +49,7 @@ struct Options {
   std::string pack;
   std::string model;
   std::string screenshot;
+  std::string timelapse;
 };
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -111,8 +113,8 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   // The GL renderer draws thumbnails and the final screen; frames in between are not drawn.
   auto context = platform::HeadlessContext::Create(engine);
   if (!context) {
-    if (!options.screenshot.empty()) {
-      std::fprintf(stderr, "tessera: no headless renderer for the screenshot: %s\n", context.ErrorMessage().c_str());
+    if (!options.screenshot.empty() || !options.timelapse.empty()) {
+      std::fprintf(stderr, "tessera: no headless renderer for the pictures: %s\n", context.ErrorMessage().c_str());
       return 1;
     }
     std::fprintf(stderr, "tessera: no headless renderer (%s); playing without pictures\n",
@@ -130,11 +132,29 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   constexpr int64_t MAX_FRAMES = 5'000'000;
   while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
     engine.Step(engine.time.FixedStep());
+  // The timelapse's turn may still be going when the completion screen has been seen.
+  auto* recorder = tessera::TimelapseRecorder::Instance;
+  if (!options.timelapse.empty() && recorder && autoplay->Report().completed)
+    for (int64_t wait = 0; recorder->Recording() && wait < 100'000 && !engine.QuitRequested(); ++wait)
+      engine.Step(engine.time.FixedStep());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const tessera::AutoplayReport report = autoplay->Report();
   PrintSummary(report, wall);
 
   int status = report.completed ? 0 : 1;
+  if (!options.timelapse.empty() && context) {
+    if (!recorder || !recorder->Ready()) {
+      std::fprintf(stderr, "tessera: no timelapse was recorded (%s)\n",
+                   report.alreadyCompleted ? "the model was already completed" : "the model was not completed");
+      status = 1;
+    } else if (auto saved = recorder->Save(options.timelapse); !saved) {
+      std::fprintf(stderr, "tessera: %s\n", saved.ErrorMessage().c_str());
+      status = 1;
+    } else {
+      std::printf("autoplay: timelapse %s (%zu frames, %.1f s)\n", options.timelapse.c_str(),
+                  recorder->Frames().size(), recorder->DurationSeconds());
+    }
+  }
   if (!options.screenshot.empty() && context) {
     auto image = (*context)->DrawToImage(3);
     if (!image) {
@@ -208,7 +228,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
 engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
                              "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-                             "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]",
+                             "               [--autoplay [--pack P] [--model M] [--screenshot FILE] [--timelapse FILE]]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
       .Text("--assets-dir", "DIR", "the game's content folder", o.assetsDir)
@@ -224,7 +244,11 @@ engine::cli::Parser GameCommandLine(Options& o) {
             o.autoplay)
       .Text("--pack", "P", "the pack to play: its number in the gallery (from 1) or its name", o.pack)
       .Text("--model", "M", "the model in that pack: its number (from 1) or its name", o.model)
-      .Text("--screenshot", "FILE", "with --headless --autoplay: the completion screen as a PNG", o.screenshot);
+      .Text("--screenshot", "FILE", "with --headless --autoplay: the completion screen as a PNG", o.screenshot)
+      .Text("--timelapse", "FILE",
+            "with --headless --autoplay: the model being painted in the order it was\n"
+            "painted, then turning once, as an animated GIF",
+            o.timelapse);
   return parser;
 }
 
@@ -248,12 +272,13 @@ int main(int argc, char** argv) {
   const bool dataDirGiven = parser.Given("--data-dir");
   if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
   if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
-  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty() ||
+                            !options.timelapse.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model, --screenshot and --timelapse go with --autoplay\n");
     return 2;
   }
-  if (!options.screenshot.empty() && !options.headless) {
-    std::fprintf(stderr, "tessera: --screenshot goes with --headless --autoplay\n");
+  if ((!options.screenshot.empty() || !options.timelapse.empty()) && !options.headless) {
+    std::fprintf(stderr, "tessera: --screenshot and --timelapse go with --headless --autoplay\n");
     return 2;
   }
 

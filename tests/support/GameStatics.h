@@ -7,6 +7,7 @@
 #include "game/model/Model.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
+#include "game/services/Timelapse.h"
 
 namespace testing_support {
 
@@ -17,6 +18,7 @@ inline void ResetGameStatics() {
   tessera::PlayerController::activeBlock = false;
   tessera::PlayerController::currentModel.Reset();
   tessera::CharacterSelectManager::ResetStatics();
+  tessera::TimelapseRecorder::ResetStatics();
   tessera::GameManager::isRestart = false;
   tessera::AdDisplayer::gameCount = 0;  // otherwise an earlier test's visits bring an interstitial
 }
