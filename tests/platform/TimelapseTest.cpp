@@ -68,6 +68,7 @@ class TimelapseTest : public platform_tests::HeadlessGlTest {
   void SetUp() override {
     testing_support::ResetGameStatics();
     Open({360, 640, platform::gl::GlApi::DesktopCore});
+    engine->SetRenderCallback({});  // as the headless game: only the captures draw
   }
   void TearDown() override {
     context.reset();
