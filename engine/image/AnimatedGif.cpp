@@ -50,13 +50,17 @@ Result<void> WriteFrames(GifFileType* gif, const std::vector<Image>& frames, con
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<GifByteType> red(count), green(count), blue(count), indexes(count);
   for (const Image& frame : frames) {
-    const int channels = frame.Channels();
     const std::vector<uint8_t>& pixels = frame.Pixels();
-    for (size_t i = 0; i < count; ++i) {
-      red[i] = pixels[i * static_cast<size_t>(channels)];
-      green[i] = pixels[i * static_cast<size_t>(channels) + 1];
-      blue[i] = pixels[i * static_cast<size_t>(channels) + 2];
-    }
+    // Images keep their bottom row first; a GIF starts at the top.
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const size_t from = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                            static_cast<size_t>(frame.Channels());
+        const size_t to = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        red[to] = pixels[from];
+        green[to] = pixels[from + 1];
+        blue[to] = pixels[from + 2];
+      }
     GifColorType palette[256] = {};
     int colours = 256;
     if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),

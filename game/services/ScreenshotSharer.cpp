@@ -17,7 +17,11 @@
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
 #include "game/painting/PlayerController.h"
+#include "game/services/SharedPicture.h"
 #include "game/services/Timelapse.h"
+#include "game/gallery/CharacterManager.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/UiSystem.h"
 
 namespace tessera {
 
@@ -73,9 +77,25 @@ engine::Task ScreenshotSharer::CRCaptureScreenshot() {
     engine::LogWarning("Screenshot not taken: no main camera");
     co_return;
   }
-  const auto& display = GetEngine().Get<engine::Display>();
-  engine::RenderTexture target(display.Width(), display.Height(), 24);
-  auto picture = GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  // The shared picture is the finished model framed on a clean square with its name; the
+  // screen as it is stands in when there is no recorder to frame it.
+  engine::Result<engine::Image> picture = engine::MakeError("not drawn");
+  if (TimelapseRecorder* recorder = TimelapseRecorder::Instance) {
+    picture = recorder->RenderPortrait(SHARED_PICTURE_SIZE, 0.24f);
+    if (picture) {
+      std::string modelName;
+      if (auto* packs = CharacterManager::Instance)
+        if (const auto* model = packs->Model(packs->CurrentCharacterPackIndex(), packs->CurrentCharacterIndex()))
+          modelName = model->modelName;
+      auto& fonts = GetEngine().Get<engine::ui::UiSystem>().Fonts();
+      CaptionSharedPicture(*picture, modelName, appName, fonts.Get(true), fonts.Get(false));
+    }
+  }
+  if (!picture) {
+    const auto& display = GetEngine().Get<engine::Display>();
+    engine::RenderTexture target(display.Width(), display.Height(), 24);
+    picture = GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  }
   co_await engine::NextFrame{};
   if (!picture) {
     engine::LogError("Screenshot capture failed: ", picture.ErrorMessage());

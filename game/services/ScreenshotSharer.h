@@ -34,6 +34,9 @@ class ScreenshotSharer : public engine::Component {
  public:
   static inline ScreenshotSharer* Instance = nullptr;
   static constexpr const char* DEFAULT_SHARE_MESSAGE = "Mira como pinto figuras en [AppName]";
+  static constexpr int SHARED_PICTURE_SIZE = 1080;  // square, in pixels
+  // The game's name on the shared picture.
+  std::string appName = "Tessera";
 
   bool disableSharing = false;
   SharedImageType sharedImageFormat = SharedImageType::PNG;

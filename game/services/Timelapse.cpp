@@ -63,9 +63,35 @@ bool TimelapseRecorder::CaptureFrame(engine::Camera& camera) {
     engine::LogWarning("Timelapse frame not taken: ", picture.ErrorMessage());
     return false;
   }
-  picture->FlipVertical();  // read back bottom row first; the GIF's rows run from the top
   frames_.push_back(std::move(*picture));
   return true;
+}
+
+void TimelapseRecorder::Place(engine::Camera& camera, const engine::Bounds& bounds, float yaw, float freeBottom,
+                              float freeTop) const {
+  FramingRequest request;
+  request.yawDegrees = yaw;
+  request.pitchDegrees = pitchDegrees;
+  request.aspect = 1;
+  request.freeBottom = freeBottom;
+  request.freeTop = freeTop;
+  const FramedView view = FrameBounds(bounds, request);
+  camera.GetTransform().SetPosition(view.position);
+  camera.GetTransform().SetRotation(view.rotation);
+  camera.SetOrthographicSize(view.orthographicSize);
+  camera.SetFarClipPlane(std::max(100.0f, 4.0f * glm::length(bounds.extents) + 10.0f));
+  camera.SetBackgroundColor(background);
+  camera.SetClearFlags(engine::CameraClearFlags::SolidColor);
+}
+
+engine::Result<engine::Image> TimelapseRecorder::RenderPortrait(int size, float freeBottom) {
+  engine::Bounds bounds;
+  if (!ModelColliderBounds(PlayerController::currentModel.Get(), bounds)) return engine::MakeError("no model on screen");
+  engine::Camera* camera = CaptureCamera();
+  if (!camera) return engine::MakeError("no capture camera");
+  Place(*camera, bounds, yawDegrees, freeBottom, 0.97f);
+  engine::RenderTexture target(size, size, 24);
+  return GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
 }
 
 engine::Task TimelapseRecorder::Record() {
@@ -75,20 +101,7 @@ engine::Task TimelapseRecorder::Record() {
   if (!player || !model.Get() || !ModelColliderBounds(model.Get(), bounds)) co_return;
   engine::Camera* camera = CaptureCamera();
   if (!camera) co_return;
-  camera->SetBackgroundColor(background);
-  camera->SetClearFlags(engine::CameraClearFlags::SolidColor);
-
-  auto place = [&](float yaw) {
-    FramingRequest request;
-    request.yawDegrees = yaw;
-    request.pitchDegrees = pitchDegrees;
-    request.aspect = 1;
-    const FramedView view = FrameBounds(bounds, request);
-    camera->GetTransform().SetPosition(view.position);
-    camera->GetTransform().SetRotation(view.rotation);
-    camera->SetOrthographicSize(view.orthographicSize);
-    camera->SetFarClipPlane(std::max(100.0f, 4.0f * glm::length(bounds.extents) + 10.0f));
-  };
+  auto place = [&](float yaw) { Place(*camera, bounds, yaw, 0, 1); };
   place(yawDegrees);
 
   // The rebuild places its cubes at a steady pace: frames are spread evenly over its length.

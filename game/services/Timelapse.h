@@ -14,6 +14,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/Task.h"
 #include "engine/image/Image.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Color.h"
 
 namespace engine {
@@ -47,6 +48,10 @@ class TimelapseRecorder : public engine::Component {
   // Writes the frames as an animated GIF; an error when there are none yet.
   engine::Result<void> Save(const std::string& path) const;
 
+  // The model on screen, framed from the three-quarter view into the picture's band from
+  // `freeBottom` (a fraction of its height) to near its top, `size` pixels square.
+  engine::Result<engine::Image> RenderPortrait(int size, float freeBottom);
+
   // Starts recording the model on screen; the rebuild calls this itself.
   void StartRecording();
 
@@ -60,6 +65,7 @@ class TimelapseRecorder : public engine::Component {
   engine::Task Record();
   [[nodiscard]] engine::Camera* CaptureCamera();
   bool CaptureFrame(engine::Camera& camera);
+  void Place(engine::Camera& camera, const engine::Bounds& bounds, float yaw, float freeBottom, float freeTop) const;
 
   std::vector<engine::Image> frames_;
   bool ready_ = false;

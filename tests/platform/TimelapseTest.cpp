@@ -14,7 +14,9 @@
 #include "app/scene/GameScene.h"
 #include "engine/image/AnimatedGif.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
+#include "game/ui/UIManager.h"
 #include "support/GameStatics.h"
 #include "support/TempDir.h"
 
@@ -117,6 +119,31 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   EXPECT_GT(Changed(gif.frames.front(), gif.frames.back()), 0.02);
   std::filesystem::copy_file(path, platform_tests::OutputPath("timelapse.gif"),
                              std::filesystem::copy_options::overwrite_existing);
+
+  // The shared picture: the framed model with its caption, square and large; each share is new.
+  auto* sharer = tessera::ScreenshotSharer::Instance;
+  ASSERT_NE(sharer, nullptr);
+  ASSERT_TRUE(sharer->CapturedScreenshot());
+  const engine::Image& picture = sharer->CapturedScreenshot()->GetImage();
+  EXPECT_GE(picture.Width(), 1080);
+  EXPECT_EQ(picture.Width(), picture.Height());
+  platform_tests::KeepPicture(picture, "shared-picture.png");
+  const char* old = std::getenv("XDG_PICTURES_DIR");
+  const std::string previous = old ? old : "";
+  setenv("XDG_PICTURES_DIR", (dir.Path() + "/Pictures").c_str(), 1);
+  auto* share = tessera::UIManager::Instance->shareUIController.Get();
+  ASSERT_NE(share, nullptr);
+  share->SetScreenshot(sharer->CapturedScreenshot());
+  auto first = share->SharePNG();
+  auto second = share->SharePNG();
+  if (old) setenv("XDG_PICTURES_DIR", previous.c_str(), 1); else unsetenv("XDG_PICTURES_DIR");
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  EXPECT_NE(*first, *second);
+  for (const std::string& png : {*first, *second}) {
+    const std::string gifPath = png.substr(0, png.size() - 4) + ".gif";
+    EXPECT_TRUE(std::filesystem::exists(png)) << png;
+    EXPECT_TRUE(std::filesystem::exists(gifPath)) << gifPath;
+  }
 }
 
 TEST(AnimatedGifTest, RefusesWhatItCannotWriteAndLeavesNoPartialFile) {
