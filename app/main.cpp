@@ -1,13 +1,16 @@
 // The game: a window by default; --headless runs the game loop without one for a while and
 // reports what happened; --autoplay lets the game play a model to the end by itself.
 #include <cctype>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/autoplay/Autoplay.h"
@@ -21,8 +24,10 @@
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/painting/PlayerController.h"
 #include "game/services/Timelapse.h"
 #include "platform/DeviceServicesBridge.h"
+#include "platform/QuitSignals.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
 
@@ -50,7 +55,58 @@ struct Options {
   std::string model;
   std::string screenshot;
   std::string timelapse;
+  long long paintLimit = -1;
+  double fps = 0;
+  std::string progressLog;
 };
+
+// Writes the count of painted cubes of the model on screen with the real time, whenever it
+// changes: what a crash test compares the save with after killing the game.
+class PaintProgressLog : public engine::Component {
+ public:
+  std::FILE* file = nullptr;
+  ~PaintProgressLog() override {
+    if (file) std::fclose(file);
+  }
+
+ protected:
+  void Update() override {
+    const tessera::PlayerController* player = tessera::PlayerController::Current();
+    // From the moment painting is live: the first line is what the save restored.
+    if (!file || !player || !tessera::PlayerController::isPlay) return;
+    if (player->coloredObjectCount == logged_) return;
+    logged_ = player->coloredObjectCount;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(file, "painted %d at %.3f\n", logged_, now);
+    std::fflush(file);
+  }
+
+ private:
+  int logged_ = -1;
+};
+
+// False (after saying why) when the log cannot be opened.
+bool AddProgressLog(engine::Engine& engine, const Options& options) {
+  if (options.progressLog.empty()) return true;
+  std::FILE* file = std::fopen(options.progressLog.c_str(), "w");
+  if (!file) {
+    std::fprintf(stderr, "tessera: cannot write the progress log '%s'\n", options.progressLog.c_str());
+    return false;
+  }
+  engine.GetScene().CreateObject("PaintProgressLog")->AddComponent<PaintProgressLog>()->file = file;
+  return true;
+}
+
+// One headless frame at the fixed step, paced to `fps` frames a second of real time when given;
+// false once the game has quit (a quit signal counts).
+bool StepHeadless(engine::Engine& engine, const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
+  (void)platform::QuitOnSignal(engine);
+  engine.Step(engine.time.FixedStep());
+  if (options.fps > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / options.fps));
+  return !engine.QuitRequested();
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -96,6 +152,7 @@ bool AimAutoplay(tessera::Autoplay& autoplay, const Options& options) {
   }
   autoplay.packIndex = pack;
   autoplay.modelIndex = model;
+  if (options.paintLimit >= 0) autoplay.paintLimit = static_cast<int>(std::min<long long>(options.paintLimit, INT32_MAX));
   return true;
 }
 
@@ -127,21 +184,27 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   tessera::BuildGameScene(engine, sceneOptions);
   auto* autoplay = engine.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
   if (!AimAutoplay(*autoplay, options)) return 2;
+  if (!AddProgressLog(engine, options)) return 2;
 
   const auto began = std::chrono::steady_clock::now();
   constexpr int64_t MAX_FRAMES = 5'000'000;
-  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
-    engine.Step(engine.time.FixedStep());
+  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && StepHeadless(engine, options)) {
+  }
   // The timelapse's turn may still be going when the completion screen has been seen.
   auto* recorder = tessera::TimelapseRecorder::Instance;
   if (!options.timelapse.empty() && recorder && autoplay->Report().completed)
-    for (int64_t wait = 0; recorder->Recording() && wait < 100'000 && !engine.QuitRequested(); ++wait)
-      engine.Step(engine.time.FixedStep());
+    for (int64_t wait = 0; recorder->Recording() && wait < 100'000 && StepHeadless(engine, options); ++wait) {
+    }
+  if (engine.QuitRequested()) {
+    // Stopped from outside (a signal); the quit has saved the progress.
+    std::printf("autoplay: stopped before the end\n");
+    return 1;
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const tessera::AutoplayReport report = autoplay->Report();
   PrintSummary(report, wall);
 
-  int status = report.completed ? 0 : 1;
+  int status = report.completed || report.stoppedAtLimit ? 0 : 1;
   if (!options.timelapse.empty() && context) {
     if (!recorder || !recorder->Ready()) {
       std::fprintf(stderr, "tessera: no timelapse was recorded (%s)\n",
@@ -186,7 +249,9 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
     std::printf("packs: %d, models: %d, current pick: pack %d model %d\n", packs->PackCount(), models,
                 packs->ValidPackIndex(), packs->ValidModelIndex());
   }
-  engine.StepSeconds(options.seconds);
+  const double end = engine.time.time + options.seconds - 1e-9;
+  while (engine.time.time < end && StepHeadless(engine, options)) {
+  }
   if (auto* gm = tessera::GameManager::Instance)
     std::printf("after %.1f s (%lld frames): state %s\n", engine.time.time,
                 static_cast<long long>(engine.time.frameCount), StateName(gm->GameState()));
@@ -207,7 +272,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
     tessera::BuildGameScene(e, sceneOptions);
     if (!options.autoplay) return;
     auto* autoplay = e.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
-    aimed = AimAutoplay(*autoplay, options);
+    aimed = AimAutoplay(*autoplay, options) && AddProgressLog(e, options);
     if (!aimed) {
       e.Quit();
       return;
@@ -227,14 +292,17 @@ int RunWindow(engine::Engine& engine, const Options& options) {
 // Every option of the game, with the help that --help prints and the manual page repeats.
 engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
-                             "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-                             "               [--autoplay [--pack P] [--model M] [--screenshot FILE] [--timelapse FILE]]",
+                             "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N] [--fps N]]\n"
+                             "               [--frames N] [--autoplay [--pack P] [--model M] [--screenshot FILE]\n"
+                             "               [--timelapse FILE] [--progress-log FILE]]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
       .Text("--assets-dir", "DIR", "the game's content folder", o.assetsDir)
       .Flag("--headless", "run the game loop without a window and report what happened", o.headless)
       .Number("--seconds", "N", "how long the headless loop runs (default 3)", o.seconds, "a number of seconds, 0 or more",
               [](double s) { return s >= 0; })
+      .Number("--fps", "N", "headless: at most N frames a second of real time (default: as fast as\nit can)",
+              o.fps, "a number of frames a second, 0 or more", [](double f) { return f >= 0; })
       .Number("--frames", "N", "close the window after N frames (smoke tests)", o.frames,
               "a whole number of frames, 0 or more", [](long long n) { return n >= 0; })
       .Flag("--autoplay",
@@ -248,7 +316,13 @@ engine::cli::Parser GameCommandLine(Options& o) {
       .Text("--timelapse", "FILE",
             "with --headless --autoplay: the model being painted in the order it was\n"
             "painted, then turning once, as an animated GIF",
-            o.timelapse);
+            o.timelapse)
+      .Number("--paint-limit", "N", "with --autoplay: stop after N cubes, on the painting screen", o.paintLimit,
+              "a whole number of cubes, 0 or more", [](long long n) { return n >= 0; })
+      .Text("--progress-log", "FILE",
+            "with --autoplay: a line 'painted N at T' whenever the count of painted\n"
+            "cubes changes (T: seconds since 1970), for crash tests",
+            o.progressLog);
   return parser;
 }
 
@@ -273,8 +347,8 @@ int main(int argc, char** argv) {
   if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
   if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty() ||
-                            !options.timelapse.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model, --screenshot and --timelapse go with --autoplay\n");
+                            !options.timelapse.empty() || !options.progressLog.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model, --screenshot, --timelapse and --progress-log go with --autoplay\n");
     return 2;
   }
   if ((!options.screenshot.empty() || !options.timelapse.empty()) && !options.headless) {
@@ -294,6 +368,8 @@ int main(int argc, char** argv) {
     engine::paths::SetPersistentDataPath(pattern);
   }
 
+  // SIGTERM and SIGINT quit the way closing the window does: progress saved first.
+  platform::InstallQuitSignals();
   int status = 0;
   {
     engine::Engine engine;

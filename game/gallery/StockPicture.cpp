@@ -11,6 +11,9 @@
 #include "game/gallery/CharacterManager.h"
 
 namespace tessera {
+namespace {
+constexpr int MAX_PICTURE_SIDE = 4096;
+}
 
 engine::ui::Sprite SpriteFromPng(const std::string& path) {
   static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
@@ -18,11 +21,12 @@ engine::ui::Sprite SpriteFromPng(const std::string& path) {
   if (it == cache.end()) {
     std::shared_ptr<engine::Texture> texture;
     if (engine::files::Exists(path)) {
-      auto image = engine::LoadPng(path);
+      // Gallery pictures are small: a huge one would cost its whole size in memory to decode.
+      auto image = engine::LoadPng(path, MAX_PICTURE_SIDE);
       if (image)
         texture = std::make_shared<engine::Texture>(std::move(*image), path);
       else
-        engine::LogWarning("Unreadable picture ", path);
+        engine::LogWarning("Unreadable picture ", path, ": ", image.ErrorMessage());
     }
     it = cache.emplace(path, std::move(texture)).first;
   }
@@ -34,7 +38,12 @@ engine::ui::Sprite StockPicture(int packIndex, int modelIndex) {
   const auto* packs = CharacterManager::Instance;
   const ModelInPack* model = packs ? packs->Model(packIndex, modelIndex) : nullptr;
   if (!model || model->screenShot.empty()) return {};
-  return SpriteFromPng(engine::files::Join(engine::paths::AssetsPath(), model->screenShot));
+  const std::string path = engine::files::Join(engine::paths::AssetsPath(), model->screenShot);
+  if (!engine::files::IsInside(engine::paths::AssetsPath(), path)) {
+    engine::LogWarning("Stock picture '", model->screenShot, "' of ", model->modelName, " is outside the assets folder");
+    return {};
+  }
+  return SpriteFromPng(path);
 }
 
 }  // namespace tessera

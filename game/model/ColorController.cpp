@@ -230,11 +230,16 @@ void ColorController::RemoveFromList(CubeController* objectRemove, bool isLoadDa
         player->ShowTextCubeRemain(static_cast<int>(listCubeRemains.size()));
   }
   if (deferRemoval_) return;  // the restore checks for completion once, after its batch
+  UpdateButtonProgress();
   if (listCubeRemains.empty()) {
     for (auto& ref : tempMeshObjects)
       if (engine::SceneObject* o = ref.Get()) GetScene().Destroy(o);
     ReplaceMesh(false, true);
   }
+}
+
+void ColorController::UpdateButtonProgress() {
+  if (auto* button = thisColorBtnController.Get()) button->ShowProgress(PaintedCubes(), TotalCubes());
 }
 
 int ColorController::ShowRemain() {
@@ -251,6 +256,22 @@ CubeController* ColorController::CubeLeft() const {
 void ColorController::ForceLevel(int level) {
   if (!lodGroup) lodGroup = GetComponent<engine::LODGroup>();
   if (engine::LODGroup* lod = lodGroup.Get(); lod && lod->Enabled()) lod->ForceLOD(level);
+}
+
+void ColorController::TintFarView(const engine::Color& color) {
+  // The far view comes right after the cubes.
+  const size_t count = Owner()->ChildCount();
+  for (size_t i = std::min(static_cast<size_t>(std::max(0, originalCubeCount)), count); i < count; ++i) {
+    engine::SceneObject* child = Owner()->GetChild(i);
+    if (child->Name() != LOD_OBJECT) continue;
+    if (auto* r = child->GetComponent<engine::MeshRenderer>()) {
+      if (color == engine::Color::White())
+        r->ClearPropertyBlock();
+      else
+        r->SetPropertyBlockColor(engine::COLOR_PROPERTY, color);
+    }
+    return;
+  }
 }
 
 void ColorController::ZoomIn() { ForceLevel(1); }

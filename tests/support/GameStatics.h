@@ -8,6 +8,7 @@
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/Timelapse.h"
+#include "game/ui/ColourBlindMode.h"
 
 namespace testing_support {
 
@@ -20,6 +21,7 @@ inline void ResetGameStatics() {
   tessera::CharacterSelectManager::ResetStatics();
   tessera::TimelapseRecorder::ResetStatics();
   tessera::GameManager::isRestart = false;
+  tessera::ColourBlindMode::ResetStatics();
   tessera::AdDisplayer::gameCount = 0;  // otherwise an earlier test's visits bring an interstitial
 }
 
