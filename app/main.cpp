@@ -25,6 +25,7 @@
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
+#include "game/services/Timelapse.h"
 #include "platform/QuitSignals.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
@@ -52,6 +53,7 @@ struct Options {
   std::string pack;
   std::string model;
   std::string screenshot;
+  std::string timelapse;
   long long paintLimit = -1;
   double fps = 0;
   std::string progressLog;
@@ -170,8 +172,8 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   // The GL renderer draws thumbnails and the final screen; frames in between are not drawn.
   auto context = platform::HeadlessContext::Create(engine);
   if (!context) {
-    if (!options.screenshot.empty()) {
-      std::fprintf(stderr, "tessera: no headless renderer for the screenshot: %s\n", context.ErrorMessage().c_str());
+    if (!options.screenshot.empty() || !options.timelapse.empty()) {
+      std::fprintf(stderr, "tessera: no headless renderer for the pictures: %s\n", context.ErrorMessage().c_str());
       return 1;
     }
     std::fprintf(stderr, "tessera: no headless renderer (%s); playing without pictures\n",
@@ -199,6 +201,11 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   constexpr int64_t MAX_FRAMES = 5'000'000;
   while (!autoplay->Done() && engine.time.frameCount < MAX_FRAMES && StepHeadless(engine, options)) {
   }
+  // The timelapse's turn may still be going when the completion screen has been seen.
+  auto* recorder = tessera::TimelapseRecorder::Instance;
+  if (!options.timelapse.empty() && recorder && autoplay->Report().completed)
+    for (int64_t wait = 0; recorder->Recording() && wait < 100'000 && StepHeadless(engine, options); ++wait) {
+    }
   if (engine.QuitRequested()) {
     // Stopped from outside (a signal); the quit has saved the progress.
     std::printf("autoplay: stopped before the end\n");
@@ -215,6 +222,19 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
     const int count = tessera::CharacterManager::Instance ? tessera::CharacterManager::Instance->ModelCount(report.packIndex) : 0;
     std::printf("autoplay: %d of %d models of %s completed in one run\n", completed, count, report.packName.c_str());
     if (completed != count) status = 1;
+  }
+  if (!options.timelapse.empty() && context) {
+    if (!recorder || !recorder->Ready()) {
+      std::fprintf(stderr, "tessera: no timelapse was recorded (%s)\n",
+                   report.alreadyCompleted ? "the model was already completed" : "the model was not completed");
+      status = 1;
+    } else if (auto saved = recorder->Save(options.timelapse); !saved) {
+      std::fprintf(stderr, "tessera: %s\n", saved.ErrorMessage().c_str());
+      status = 1;
+    } else {
+      std::printf("autoplay: timelapse %s (%zu frames, %.1f s)\n", options.timelapse.c_str(),
+                  recorder->Frames().size(), recorder->DurationSeconds());
+    }
   }
   if (!options.screenshot.empty() && context) {
     auto image = (*context)->DrawToImage(3);
@@ -313,7 +333,7 @@ engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
                              "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N] [--fps N]]\n"
                              "               [--frames N] [--screenshot FILE] [--autoplay [--pack P] [--model M]\n"
-                             "               [--progress-log FILE]]",
+                             "               [--timelapse FILE] [--progress-log FILE]]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
       .Text("--assets-dir", "DIR", "the game's content folder", o.assetsDir)
@@ -338,6 +358,10 @@ engine::cli::Parser GameCommandLine(Options& o) {
             "with --headless: the last screen as a PNG (with --autoplay, the\n"
             "completion screen)",
             o.screenshot)
+      .Text("--timelapse", "FILE",
+            "with --headless --autoplay: the model being painted in the order it was\n"
+            "painted, then turning once, as an animated GIF",
+            o.timelapse)
       .Number("--paint-limit", "N", "with --autoplay: stop after N cubes, on the painting screen", o.paintLimit,
               "a whole number of cubes, 0 or more", [](long long n) { return n >= 0; })
       .Text("--progress-log", "FILE",
@@ -367,12 +391,13 @@ int main(int argc, char** argv) {
   const bool dataDirGiven = parser.Given("--data-dir");
   if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
   if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
-  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.progressLog.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model and --progress-log go with --autoplay\n");
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.timelapse.empty() ||
+                            !options.progressLog.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model, --timelapse and --progress-log go with --autoplay\n");
     return 2;
   }
-  if (!options.screenshot.empty() && !options.headless) {
-    std::fprintf(stderr, "tessera: --screenshot goes with --headless\n");
+  if ((!options.screenshot.empty() || !options.timelapse.empty()) && !options.headless) {
+    std::fprintf(stderr, "tessera: --screenshot and --timelapse go with --headless\n");
     return 2;
   }
 

@@ -23,6 +23,7 @@
 #include "game/painting/PlayerController.h"
 #include "game/camera/CameraMovement.h"
 #include "game/services/ScreenshotSharer.h"
+#include "game/services/Timelapse.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/UIManager.h"
 
@@ -264,6 +265,7 @@ void BuildTutorial(Scene& scene, const GameUi& ui, CameraMovement* camera, bool 
 
 void BuildShare(Scene& scene, const GameUi& ui) {
   scene.CreateObject("ScreenshotSharer")->AddComponent<ScreenshotSharer>();
+  scene.CreateObject("Timelapse")->AddComponent<TimelapseRecorder>();
 
   auto* screen = Stretched(scene, "ShareUI", ui.canvas);
   Fill(screen, colors::SHADE);

@@ -18,6 +18,7 @@
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/ScreenshotSharer.h"
+#include "game/services/Timelapse.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/ColourBlindMode.h"
 #include "game/ui/LoadingUIController.h"
@@ -45,6 +46,7 @@ void ResetGameStatics() {
   DataController::ResetStatics();
   AdDisplayer::ResetStatics();
   ScreenshotSharer::ResetStatics();
+  TimelapseRecorder::ResetStatics();
   TutorialManager::ResetStatics();
   ColourBlindMode::ResetStatics();
   LoadingUIController::ResetStatics();

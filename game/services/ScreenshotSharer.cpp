@@ -17,6 +17,11 @@
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
 #include "game/painting/PlayerController.h"
+#include "game/services/SharedPicture.h"
+#include "game/services/Timelapse.h"
+#include "game/gallery/CharacterManager.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/UiSystem.h"
 
 namespace tessera {
 
@@ -72,9 +77,25 @@ engine::Task ScreenshotSharer::CRCaptureScreenshot() {
     engine::LogWarning("Screenshot not taken: no main camera");
     co_return;
   }
-  const auto& display = GetEngine().Get<engine::Display>();
-  engine::RenderTexture target(display.Width(), display.Height(), 24);
-  auto picture = GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  // The shared picture is the finished model framed on a clean square with its name; the
+  // screen as it is stands in when there is no recorder to frame it.
+  engine::Result<engine::Image> picture = engine::MakeError("not drawn");
+  if (TimelapseRecorder* recorder = TimelapseRecorder::Instance) {
+    picture = recorder->RenderPortrait(SHARED_PICTURE_SIZE, 0.24f);
+    if (picture) {
+      std::string modelName;
+      if (auto* packs = CharacterManager::Instance)
+        if (const auto* model = packs->Model(packs->CurrentCharacterPackIndex(), packs->CurrentCharacterIndex()))
+          modelName = model->modelName;
+      auto& fonts = GetEngine().Get<engine::ui::UiSystem>().Fonts();
+      CaptionSharedPicture(*picture, modelName, appName, fonts.Get(true), fonts.Get(false));
+    }
+  }
+  if (!picture) {
+    const auto& display = GetEngine().Get<engine::Display>();
+    engine::RenderTexture target(display.Width(), display.Height(), 24);
+    picture = GetEngine().Get<engine::RenderWorld>().Capture(*camera, target, 3);
+  }
   co_await engine::NextFrame{};
   if (!picture) {
     engine::LogError("Screenshot capture failed: ", picture.ErrorMessage());
@@ -140,16 +161,28 @@ engine::Result<std::string> ShareUIController::SharePNG() {
     ShowStatus(localization.GetTranslation("Share/failed"));
     return engine::MakeError(made.ErrorMessage());
   }
-  // Each share is a new file: an earlier shared picture is the player's and stays.
-  std::string path = engine::files::Join(folder, name + ".png");
-  for (int n = 2; engine::files::Exists(path); ++n)
-    path = engine::files::Join(folder, name + "-" + std::to_string(n) + ".png");
+  // Each share is a new file: an earlier shared picture (or timelapse) is the player's and stays.
+  const TimelapseRecorder* timelapse = TimelapseRecorder::Instance;
+  const bool withTimelapse = timelapse && timelapse->Ready();
+  std::string stem = engine::files::Join(folder, name);
+  for (int n = 2; engine::files::Exists(stem + ".png") || (withTimelapse && engine::files::Exists(stem + ".gif")); ++n)
+    stem = engine::files::Join(folder, name + "-" + std::to_string(n));
+  const std::string path = stem + ".png";
   if (auto saved = engine::SavePng(screenshot_->GetImage(), path); !saved) {
     engine::LogError("SharePNG failed: ", saved.ErrorMessage());
     ShowStatus(localization.GetTranslation("Share/failed"));
     return engine::MakeError(saved.ErrorMessage());
   }
   std::string status = localization.Format("Share/saved", {path});
+  // The timelapse goes next to the picture, under the same name; the picture stands without it.
+  if (withTimelapse) {
+    if (auto saved = timelapse->Save(stem + ".gif"); saved) {
+      status += "\n" + localization.Format("Share/timelapseSaved", {stem + ".gif"});
+      engine::LogInfo("Shared timelapse saved to ", stem, ".gif");
+    } else {
+      engine::LogError("Timelapse not saved: ", saved.ErrorMessage());
+    }
+  }
   if (GetEngine().Get<engine::DeviceServices>().SetClipboardText(BuildMessage()))
     status += "\n" + localization.GetTranslation("Share/copied");
   engine::LogInfo("Shared picture saved to ", path);

@@ -1,8 +1,8 @@
 // ScreenshotSharer: captures what the main camera shows once a completion rebuild has placed its
 // last cube, and keeps that picture for the share screen. ShareUIController: the share screen —
 // the picture, the message with its placeholders filled, and the share itself (on desktop the PNG
-// goes to the user's pictures folder and the message to the clipboard). Neither records animated
-// clips: the game makes none, so the clip stays empty.
+// goes to the user's pictures folder and the message to the clipboard). The animated share is the
+// timelapse (TimelapseRecorder), saved next to the picture; the clip fields here stay empty.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,9 @@ class ScreenshotSharer : public engine::Component {
   static constexpr const char* DEFAULT_SHARE_MESSAGE = "Mira como pinto figuras en [AppName]";
   // The statics back to their fresh-process values (see game/core/GameStatics.h).
   static void ResetStatics() { Instance = nullptr; }
+  static constexpr int SHARED_PICTURE_SIZE = 1080;  // square, in pixels
+  // The game's name on the shared picture.
+  std::string appName = "Tessera";
 
   bool disableSharing = false;
   SharedImageType sharedImageFormat = SharedImageType::PNG;
@@ -100,7 +103,8 @@ class ShareUIController : public engine::Component {
   // The sharer's message with "[AppName]", "[#AppName]" and "[score]" filled.
   [[nodiscard]] std::string BuildMessage() const;
   // Saves the picture as <pictures folder>/<pngFilename>.png (sanitised, never over an earlier
-  // share) and puts the message on the clipboard; returns the file written.
+  // share), the timelapse, when one is recorded, beside it as .gif, and puts the message on the
+  // clipboard; returns the picture's file.
   engine::Result<std::string> SharePNG();
   void ShareGIF();
 
