@@ -19,7 +19,10 @@
 #include "engine/image/Image.h"
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
+#include "app/import/ModelImport.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/PackList.h"
+#include "game/gallery/UserModels.h"
 #include "platform/DeviceServicesBridge.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
@@ -41,6 +44,7 @@ void PrintUsage() {
   std::puts(
       "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
       "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
+      "               [--import FILE [--name NAME] [--size S|M|L] [--colors N]] [--delete-model NAME]\n"
       "  --data-dir DIR     where progress and settings are kept (default ~/.local/share/tessera)\n"
       "  --assets-dir DIR   the game's content folder\n"
       "  --headless         run the game loop without a window and report what happened\n"
@@ -51,7 +55,13 @@ void PrintUsage() {
       "                     data folder unless --data-dir is given)\n"
       "  --pack P           the pack to play: its number in the gallery (from 1) or its name\n"
       "  --model M          the model in that pack: its number (from 1) or its name\n"
-      "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG");
+      "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG\n"
+      "  --import FILE      make a model of your own from a mesh (OBJ, glTF, FBX, PLY, ...) or a\n"
+      "                     .vox file, into \"My models\", without a window; prints its name and cubes\n"
+      "  --name NAME        its name (default: the file's name)\n"
+      "  --size S|M|L       small, medium (default) or large cubes across\n"
+      "  --colors N         at most N colours, 2 to 16 (default 12)\n"
+      "  --delete-model NAME  remove one of your own models with its progress");
 }
 
 struct Options {
@@ -62,6 +72,9 @@ struct Options {
   std::string pack;
   std::string model;
   std::string screenshot;
+  std::string importFile;
+  tessera::ImportRequest import;
+  std::string deleteModel;
 };
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -189,6 +202,51 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
   return 0;
 }
 
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "tessera: %s\n", message.c_str());
+  return 2;
+}
+
+bool ParseWhole(const std::string& text, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+int RunImport(const tessera::ImportRequest& request) {
+  auto imported = tessera::ImportPlayerModel(request);
+  if (!imported) {
+    std::fprintf(stderr, "tessera: cannot import: %s\n", imported.ErrorMessage().c_str());
+    return 1;
+  }
+  std::printf("imported %s: %zu cubes, %zu colours, in \"%s\"\n", imported->entry.modelName.c_str(), imported->cubes,
+              imported->groups, tessera::MY_MODELS_PACK_NAME);
+  return 0;
+}
+
+int RunDeleteModel(const std::string& name) {
+  auto models = tessera::UserModels::Load();
+  if (!models) {
+    std::fprintf(stderr, "tessera: %s\n", models.ErrorMessage().c_str());
+    return 1;
+  }
+  const int index = tessera::UserModels::Find(*models, name);
+  if (index < 0) {
+    std::fprintf(stderr, "tessera: no model '%s' among your own models\n", name.c_str());
+    return 1;
+  }
+  // The player's pack comes after the shipped ones.
+  const int pack = static_cast<int>(tessera::LoadPackList(engine::paths::AssetsPath()).size());
+  if (auto removed = tessera::UserModels::Remove(index, pack); !removed) {
+    std::fprintf(stderr, "tessera: %s\n", removed.ErrorMessage().c_str());
+    return 1;
+  }
+  std::printf("removed %s\n", (*models)[static_cast<size_t>(index)].modelName.c_str());
+  return 0;
+}
+
 int RunWindow(engine::Engine& engine, const Options& options) {
   platform::sdl::WindowOptions window;
   window.maxFrames = options.frames;
@@ -248,12 +306,27 @@ int main(int argc, char** argv) {
       options.model = args[++i];
     } else if (a == "--screenshot" && hasValue) {
       options.screenshot = args[++i];
+    } else if (a == "--import" && hasValue) {
+      options.importFile = options.import.file = args[++i];
+    } else if (a == "--name" && hasValue) {
+      options.import.name = args[++i];
+    } else if (a == "--size" && hasValue) {
+      auto size = tessera::ParseImportSize(args[++i]);
+      if (!size) return Fail(size.ErrorMessage());
+      options.import.size = *size;
+    } else if (a == "--colors" && hasValue) {
+      if (!ParseWhole(args[++i], options.import.colors)) return Fail("--colors needs a whole number");
+    } else if (a == "--delete-model" && hasValue) {
+      options.deleteModel = args[++i];
     } else {
       std::fprintf(stderr, "tessera: unknown argument '%s'\n", a.c_str());
       PrintUsage();
       return 2;
     }
   }
+  if (!options.importFile.empty()) return RunImport(options.import);
+  if (!options.deleteModel.empty()) return RunDeleteModel(options.deleteModel);
+  if (!options.import.name.empty()) return Fail("--name, --size and --colors go with --import");
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
     std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
     return 2;

@@ -8,6 +8,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Texture.h"
+#include "game/model/ModelLoader.h"
 #include "game/gallery/CharacterManager.h"
 
 namespace tessera {
@@ -34,7 +35,8 @@ engine::ui::Sprite StockPicture(int packIndex, int modelIndex) {
   const auto* packs = CharacterManager::Instance;
   const ModelInPack* model = packs ? packs->Model(packIndex, modelIndex) : nullptr;
   if (!model || model->screenShot.empty()) return {};
-  return SpriteFromPng(engine::files::Join(engine::paths::AssetsPath(), model->screenShot));
+  const std::string file = ModelLoader::ContentFile(model->screenShot);
+  return file.empty() ? engine::ui::Sprite{} : SpriteFromPng(file);
 }
 
 }  // namespace tessera

@@ -777,8 +777,8 @@ void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, S
   SpriteObject& entry = pack[modelIndex];
   if (CharacterManager* packs = CharacterManager::Instance)
     if (const ModelInPack* model = packs->Model(packIndex, modelIndex); model && !model->screenShot.empty()) {
-      const std::string file = engine::files::Join(engine::paths::AssetsPath(), model->screenShot);
-      if (engine::files::IsInside(engine::paths::AssetsPath(), file))
+      const std::string file = ModelLoader::ContentFile(model->screenShot);
+      if (!file.empty())
         if (auto image = engine::LoadPng(file))
           entry.thisSprite = engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(*image), file));
     }

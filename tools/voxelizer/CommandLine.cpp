@@ -43,7 +43,9 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) -> engine::Result<void> {
-      if (i + 1 >= args.size()) return engine::MakeError("option " + arg + " needs a value");
+      // "-o --quiet" is a missing value, not an output named "--quiet".
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0 || args[i + 1] == "-o" || args[i + 1] == "-h")
+        return engine::MakeError("option " + arg + " needs a value");
       out = args[++i];
       return {};
     };
@@ -110,6 +112,24 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
   if (cl.voxelizer.dropHidden && !cl.voxelizer.snapToGrid) return engine::MakeError("--drop-hidden goes with --grid");
   cl.voxelizer.assetPath = cl.output;
   return cl;
+}
+
+engine::Result<void> CheckOutputPaths(const CommandLine& cl) {
+  namespace fs = std::filesystem;
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    // Not both there yet: compare what the names resolve to.
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+  };
+  for (const std::string* input : {&cl.source, &cl.import.texture}) {
+    if (same(cl.output, *input)) return engine::MakeError("the output '" + cl.output + "' would replace the source '" + *input + "'");
+    if (same(cl.picture, *input))
+      return engine::MakeError("the picture '" + cl.picture + "' would replace the source '" + *input + "'");
+  }
+  if (same(cl.picture, cl.output)) return engine::MakeError("the picture and the output are the same file '" + cl.output + "'");
+  return {};
 }
 
 }  // namespace voxelizer
