@@ -17,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/image/Image.h"
+#include "engine/io/CommandLine.h"
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
 #include "app/import/ModelImport.h"
@@ -40,31 +41,9 @@ const char* StateName(tessera::GameState s) {
   return "?";
 }
 
-void PrintUsage() {
-  std::puts(
-      "usage: tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-      "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
-      "               [--import FILE [--name NAME] [--size S|M|L] [--colors N]] [--delete-model NAME]\n"
-      "  --data-dir DIR     where progress and settings are kept (default ~/.local/share/tessera)\n"
-      "  --assets-dir DIR   the game's content folder\n"
-      "  --headless         run the game loop without a window and report what happened\n"
-      "  --seconds N        how long the headless loop runs (default 3)\n"
-      "  --frames N         close the window after N frames (smoke tests)\n"
-      "  --autoplay         the game picks a model and paints it to the end by itself, then prints\n"
-      "                     a summary; your own progress is left alone (it plays in a temporary\n"
-      "                     data folder unless --data-dir is given)\n"
-      "  --pack P           the pack to play: its number in the gallery (from 1) or its name\n"
-      "  --model M          the model in that pack: its number (from 1) or its name\n"
-      "  --screenshot FILE  with --headless --autoplay: the completion screen as a PNG\n"
-      "  --import FILE      make a model of your own from a mesh (OBJ, glTF, FBX, PLY, ...) or a\n"
-      "                     .vox file, into \"My models\", without a window; prints its name and cubes\n"
-      "  --name NAME        its name (default: the file's name)\n"
-      "  --size S|M|L       small, medium (default) or large cubes across\n"
-      "  --colors N         at most N colours, 2 to 16 (default 12)\n"
-      "  --delete-model NAME  remove one of your own models with its progress");
-}
-
 struct Options {
+  std::string dataDir;
+  std::string assetsDir;
   bool headless = false;
   double seconds = 3;
   long long frames = 0;
@@ -72,7 +51,6 @@ struct Options {
   std::string pack;
   std::string model;
   std::string screenshot;
-  std::string importFile;
   tessera::ImportRequest import;
   std::string deleteModel;
 };
@@ -207,14 +185,6 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool ParseWhole(const std::string& text, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || !end || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int RunImport(const tessera::ImportRequest& request) {
   auto imported = tessera::ImportPlayerModel(request);
   if (!imported) {
@@ -276,57 +246,70 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   return aimed ? 0 : 2;
 }
 
+// Every option of the game, with the help that --help prints and the manual page repeats.
+engine::cli::Parser GameCommandLine(Options& o) {
+  engine::cli::Parser parser("tessera",
+                             "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
+                             "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
+                             "               [--import FILE [--name NAME] [--size S|M|L] [--colors N]] [--delete-model NAME]",
+                             "Paint voxel models cube by cube, by the numbers on their cubes.");
+  parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
+      .Text("--assets-dir", "DIR", "the game's content folder", o.assetsDir)
+      .Flag("--headless", "run the game loop without a window and report what happened", o.headless)
+      .Number("--seconds", "N", "how long the headless loop runs (default 3)", o.seconds, "a number of seconds, 0 or more",
+              [](double s) { return s >= 0; })
+      .Number("--frames", "N", "close the window after N frames (smoke tests)", o.frames,
+              "a whole number of frames, 0 or more", [](long long n) { return n >= 0; })
+      .Flag("--autoplay",
+            "the game picks a model and paints it to the end by itself, then prints\n"
+            "a summary; your own progress is left alone (it plays in a temporary\n"
+            "data folder unless --data-dir is given)",
+            o.autoplay)
+      .Text("--pack", "P", "the pack to play: its number in the gallery (from 1) or its name", o.pack)
+      .Text("--model", "M", "the model in that pack: its number (from 1) or its name", o.model)
+      .Text("--screenshot", "FILE", "with --headless --autoplay: the completion screen as a PNG", o.screenshot)
+      .Text("--import", "FILE",
+            "make a model of your own from a mesh (OBJ, glTF, FBX, PLY, ...) or a .vox\n"
+            "file, into \"My models\", without a window; prints its name and cubes",
+            o.import.file)
+      .Text("--name", "NAME", "with --import: its name (default: the file's name)", o.import.name)
+      .Value("--size", "S|M|L", "with --import: small, medium (default) or large cubes across",
+             [&o](const std::string& text) -> std::optional<std::string> {
+               auto size = tessera::ParseImportSize(text);
+               if (!size) return size.ErrorMessage();
+               o.import.size = *size;
+               return std::nullopt;
+             })
+      .Number("--colors", "N", "with --import: at most N colours, 2 to 16 (default 12)", o.import.colors,
+              "a whole number from 2 to 16", [](int n) { return n >= tessera::IMPORT_MIN_COLORS && n <= tessera::IMPORT_MAX_COLORS; })
+      .Text("--delete-model", "NAME", "remove one of your own models with its progress and thumbnail", o.deleteModel);
+  return parser;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool dataDirGiven = false;
-  for (const auto& a : args)
-    if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) dataDirGiven = true;
-  engine::paths::ConsumeArguments(args);
   Options options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
-      PrintUsage();
-      return 0;
-    }
-    if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--autoplay") {
-      options.autoplay = true;
-    } else if (a == "--seconds" && hasValue) {
-      options.seconds = std::atof(args[++i].c_str());
-    } else if (a == "--frames" && hasValue) {
-      options.frames = std::atoll(args[++i].c_str());
-    } else if (a == "--pack" && hasValue) {
-      options.pack = args[++i];
-    } else if (a == "--model" && hasValue) {
-      options.model = args[++i];
-    } else if (a == "--screenshot" && hasValue) {
-      options.screenshot = args[++i];
-    } else if (a == "--import" && hasValue) {
-      options.importFile = options.import.file = args[++i];
-    } else if (a == "--name" && hasValue) {
-      options.import.name = args[++i];
-    } else if (a == "--size" && hasValue) {
-      auto size = tessera::ParseImportSize(args[++i]);
-      if (!size) return Fail(size.ErrorMessage());
-      options.import.size = *size;
-    } else if (a == "--colors" && hasValue) {
-      if (!ParseWhole(args[++i], options.import.colors)) return Fail("--colors needs a whole number");
-    } else if (a == "--delete-model" && hasValue) {
-      options.deleteModel = args[++i];
-    } else {
-      std::fprintf(stderr, "tessera: unknown argument '%s'\n", a.c_str());
-      PrintUsage();
-      return 2;
-    }
+  engine::cli::Parser parser = GameCommandLine(options);
+  if (auto parsed = parser.Parse(argc, argv); !parsed) {
+    std::fprintf(stderr, "tessera: %s\n", parsed.ErrorMessage().c_str());
+    return 2;
   }
-  if (!options.importFile.empty()) return RunImport(options.import);
+  if (parser.HelpWanted()) {
+    std::fputs(parser.Help().c_str(), stdout);
+    return 0;
+  }
+  if (parser.VersionWanted()) {
+    std::printf("tessera %s\n", TESSERA_VERSION);
+    return 0;
+  }
+  const bool dataDirGiven = parser.Given("--data-dir");
+  if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
+  if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
+  if (!options.import.file.empty()) return RunImport(options.import);
   if (!options.deleteModel.empty()) return RunDeleteModel(options.deleteModel);
-  if (!options.import.name.empty()) return Fail("--name, --size and --colors go with --import");
+  if (parser.Given("--name") || parser.Given("--size") || parser.Given("--colors"))
+    return Fail("--name, --size and --colors go with --import");
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
     std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
     return 2;

@@ -1,5 +1,6 @@
 #include "app/scene/GameUi.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,10 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
                            {-16, PALETTE_HEIGHT + 16 + 420});
   Fill(picker, colors::SURFACE, 28);
   ui.colorScrollView = picker;
+  auto* title = PhraseLabel(Stretched(scene, "Title", picker, {0, 1}, {1, 1}, {28, -80}, {-88, 0}),
+                            "Gameplay/pickerTitle", 32, colors::INK, true);
+  title->horizontalAlign = engine::ui::HorizontalAlign::Left;
+  title->wrap = false;
   auto* close = RoundButton(scene, "CloseBtn", picker, {1, 1}, 64, {-40, -40}, colors::BACKGROUND);
   Glyph(scene, close->Owner(), "\xE2\x9C\x95", 30, colors::INK);  // ✕
   close->onClick.AddListener([] { painting_link::ShowColorScroll(PlayerController::Current(), false); });
@@ -413,18 +418,33 @@ struct FlagLook {
   std::vector<Color> stripes;
 };
 
-// A simplified cross flag for English: blue field, white cross, red cross.
-void CrossFlag(Scene& scene, SceneObject* parent) {
-  Fill(Stretched(scene, "Field", parent), Color{0.1f, 0.2f, 0.5f, 1})->raycastTarget = false;
-  Fill(Stretched(scene, "WhiteH", parent, {0, 0.34f}, {1, 0.66f}), Color::White())->raycastTarget = false;
-  Fill(Stretched(scene, "WhiteV", parent, {0.4f, 0}, {0.6f, 1}), Color::White())->raycastTarget = false;
-  Fill(Stretched(scene, "RedH", parent, {0, 0.42f}, {1, 0.58f}), Color{0.8f, 0.1f, 0.15f, 1})->raycastTarget = false;
-  Fill(Stretched(scene, "RedV", parent, {0.45f, 0}, {0.55f, 1}), Color{0.8f, 0.1f, 0.15f, 1})->raycastTarget = false;
+// The Union Flag for English, on a face of `size` canvas units: blue field, white and red
+// saltires, white-edged red cross. The face clips the diagonals.
+void UnionFlag(Scene& scene, SceneObject* parent, glm::vec2 size) {
+  const Color blue{0.004f, 0.13f, 0.41f, 1}, red{0.78f, 0.06f, 0.18f, 1};
+  parent->AddComponent<engine::ui::RectMask>();
+  Fill(Stretched(scene, "Field", parent), blue)->raycastTarget = false;
+  const float unit = size.y / 30;  // the flag is drawn on a 60 x 30 grid
+  const float length = glm::length(size) + 4;
+  const float angle = glm::degrees(std::atan2(size.y, size.x));
+  for (const float a : {angle, -angle}) {
+    auto* white = Pinned(scene, "WhiteDiagonal", parent, {0.5f, 0.5f}, {length, 6 * unit});
+    Fill(white, Color::White())->raycastTarget = false;
+    Rotate(white, a);
+    // The red saltire, narrower, on the white one.
+    auto* redBand = Pinned(scene, "RedDiagonal", parent, {0.5f, 0.5f}, {length, 2 * unit}, {0, 0});
+    Fill(redBand, red)->raycastTarget = false;
+    Rotate(redBand, a);
+  }
+  Fill(Pinned(scene, "WhiteH", parent, {0.5f, 0.5f}, {size.x, 10 * unit}), Color::White())->raycastTarget = false;
+  Fill(Pinned(scene, "WhiteV", parent, {0.5f, 0.5f}, {10 * unit, size.y}), Color::White())->raycastTarget = false;
+  Fill(Pinned(scene, "RedH", parent, {0.5f, 0.5f}, {size.x, 6 * unit}), red)->raycastTarget = false;
+  Fill(Pinned(scene, "RedV", parent, {0.5f, 0.5f}, {6 * unit, size.y}), red)->raycastTarget = false;
 }
 
-void Flag(Scene& scene, SceneObject* parent, const FlagLook& look) {
+void Flag(Scene& scene, SceneObject* parent, const FlagLook& look, glm::vec2 size) {
   if (look.stripes.empty()) {
-    CrossFlag(scene, parent);
+    UnionFlag(scene, parent, size);
     return;
   }
   const size_t n = look.stripes.size();
@@ -488,7 +508,7 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   const Color red{0.84f, 0.15f, 0.2f, 1}, white{1, 1, 1, 1}, blue{0.1f, 0.25f, 0.6f, 1}, green{0.0f, 0.55f, 0.3f, 1},
       gold{1.0f, 0.8f, 0.0f, 1}, black{0.1f, 0.1f, 0.1f, 1};
   const std::vector<FlagLook> flags = {
-      {"en", false, {}},  // a cross flag
+      {"en", false, {}},  // the Union Flag
       {"gm", false, {black, red, gold}},
       {"es", false, {red, gold, gold, red}},
       {"it", true, {green, white, red}},
@@ -499,7 +519,8 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -520}, {0.5f, 1});
   auto* layout = grid->AddComponent<engine::ui::LayoutGroup>();
   layout->axis = engine::ui::LayoutAxis::Grid;
-  layout->cellSize = {120, 96};
+  const glm::vec2 flagCell{120, 96};
+  layout->cellSize = flagCell;
   layout->spacing = {20, 20};
   layout->columns = 4;
   layout->fitContent = false;
@@ -511,7 +532,7 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
     auto* b = MakeButton(cell, colors::BACKGROUND, 12);
     OnTapSound(b);
     auto* face = Stretched(scene, "Face", cell, {0, 0}, {1, 1}, {8, 30}, {-8, -8});
-    Flag(scene, face, f);
+    Flag(scene, face, f, flagCell - glm::vec2(16, 38));
     std::string code = f.code;
     auto* caption = Stretched(scene, "Code", cell, {0, 0}, {1, 0}, {0, 2}, {0, 30});
     std::string shown = code == "gm" ? "DE" : code;
@@ -562,10 +583,11 @@ void BuildLoading(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* root = Stretched(scene, "LoadingUI", canvas);
   auto* overlay = Stretched(scene, "Overlay", root);
   Fill(overlay, Color{0.957f, 0.945f, 0.925f, 0.92f});
-  auto* pill = Pinned(scene, "Pill", overlay, {0.5f, 0.5f}, {360, 100});
+  // Wide enough for the longest translation with its blinking dot at full size.
+  auto* pill = Pinned(scene, "Pill", overlay, {0.5f, 0.5f}, {440, 100});
   Fill(pill, colors::SURFACE, 50)->raycastTarget = false;
-  auto* label = Label(Stretched(scene, "Label", pill, {0, 0}, {1, 1}, {24, 0}, {-24, 0}), "LOADING", 40,
-                      colors::ACCENT, true);
+  auto* label = PhraseLabel(Stretched(scene, "Label", pill, {0, 0}, {1, 1}, {24, 0}, {-24, 0}), "MainMenu/LOADING",
+                            40, colors::ACCENT, true);
   label->wrap = false;
   // The controller sits on the root so that hiding the overlay does not stop it.
   auto* loading = root->AddComponent<LoadingUIController>();

@@ -46,12 +46,13 @@ void OnTap(Button* button, T* target, F fn) {
   });
 }
 
+// A pill with one line of a phrase; a long translation shrinks rather than spill over.
 Button* PlainButton(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchor,
-                    glm::vec2 size, glm::vec2 position, const Color& color, const std::string& text,
+                    glm::vec2 size, glm::vec2 position, const Color& color, const std::string& phrase,
                     const Color& ink) {
   auto* o = Pinned(scene, name, parent, anchor, size, position);
   auto* b = MakeButton(o, color, size.y * 0.5f);
-  Label(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), text, 30, ink, true)
+  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase, 30, ink, true)
       ->wrap = false;
   b->onClick.AddListener([] {
     if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
@@ -119,6 +120,9 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   auto* dailyText = Label(Stretched(scene, "Label", daily, {0, 0}, {1, 1}, {20, 0}, {-20, 0}), "",
                           28, colors::INK, true);
   dailyText->wrap = false;
+  dailyText->bestFit = true;
+  dailyText->maxSize = 28;
+  dailyText->minSize = 16;
   daily->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(dailyButton, &m, [](UIManager& u) { u.GrabDailyReward(); });
   m.dailyRewardBtn = daily;
@@ -128,8 +132,10 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   auto* watch =
       Pinned(scene, "WatchRewardedAdBtn", ui.selectionUi, {0.5f, 1}, {380, 72}, {0, -254});
   auto* watchButton = MakeButton(watch, colors::ACCENT, 36);
-  Label(Stretched(scene, "Label", watch, {0, 0}, {1, 1}, {20, 0}, {-20, 0}),
-        "\xE2\x96\xB6 FREE COINS", 28, colors::SURFACE, true)
+  Label(Pinned(scene, "Play", watch, {0, 0.5f}, {40, 40}, {40, 0}), "\xE2\x96\xB6", 26, colors::SURFACE)
+      ->wrap = false;  // ▶
+  PhraseLabel(Stretched(scene, "Label", watch, {0, 0}, {1, 1}, {64, 0}, {-28, 0}), "DailyReward/freeCoins", 28,
+              colors::SURFACE, true)
       ->wrap = false;
   watch->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(watchButton, &m, [](UIManager& u) { u.WatchRewardedAd(); });
@@ -164,12 +170,14 @@ RewardUIController* BuildRewardScreen(Scene& scene, SceneObject* canvas, UIManag
   controller->reward = reward;
   controller->rewardText = rewardText;
 
-  auto* congrats = Label(Pinned(scene, "CongratsText", screen, {0.5f, 0.8f}, {640, 120}),
-                         "CONGRATULATIONS!", 56, colors::SURFACE, true);
+  // One line: the exclamation mark never goes down alone.
+  auto* congrats = PhraseLabel(Pinned(scene, "CongratsText", screen, {0.5f, 0.8f}, {640, 120}),
+                               "DailyReward/congrats", 56, colors::SURFACE, true);
+  congrats->wrap = false;
   controller->congratsText = congrats->Owner();
 
   auto* close = PlainButton(scene, "CloseBtn", screen, {0.5f, 0.2f}, {320, 90}, {0, 0},
-                            colors::SURFACE, "OK", colors::INK);
+                            colors::SURFACE, "Common/ok", colors::INK);
   OnTap(close, &m, [](UIManager& u) { u.HideRewardUI(); });
 
   m.rewardUI = screen;
@@ -189,13 +197,13 @@ HouseAdProvider* BuildHouseAds(Scene& scene) {
   Fill(inter, Color{0.1f, 0.1f, 0.14f, 0.92f});
   auto* card = Pinned(scene, "Card", inter, {0.5f, 0.5f}, {620, 760});
   Fill(card, colors::SURFACE, 36);
-  Label(Pinned(scene, "Tag", card, {0.5f, 1}, {300, 40}, {0, -50}), "ADVERTISEMENT", 24,
-        colors::MUTED, true);
+  PhraseLabel(Pinned(scene, "Tag", card, {0.5f, 1}, {400, 40}, {0, -50}), "ADS/advertisement", 24,
+              colors::MUTED, true);
   IconCoin(scene, Pinned(scene, "Icon", card, {0.5f, 0.62f}, {180, 180}), 170);
-  Label(Stretched(scene, "Message", card, {0, 0.2f}, {1, 0.45f}, {40, 0}, {-40, 0}),
-        "New models to colour every week. Keep painting!", 36, colors::INK, true);
+  PhraseLabel(Stretched(scene, "Message", card, {0, 0.2f}, {1, 0.45f}, {40, 0}, {-40, 0}),
+              "ADS/houseMessage", 36, colors::INK, true);
   auto* closeInter = PlainButton(scene, "CloseBtn", card, {0.5f, 0}, {300, 90}, {0, 80},
-                                 colors::ACCENT, "CLOSE", colors::SURFACE);
+                                 colors::ACCENT, "Common/close", colors::SURFACE);
   OnTap(closeInter, house, [](HouseAdProvider& h) { h.CloseInterstitial(); });
   house->interstitialCard = inter;
 
@@ -204,14 +212,17 @@ HouseAdProvider* BuildHouseAds(Scene& scene) {
   Fill(rewarded, Color{0.1f, 0.1f, 0.14f, 0.92f});
   auto* rcard = Pinned(scene, "Card", rewarded, {0.5f, 0.5f}, {620, 760});
   Fill(rcard, colors::SURFACE, 36);
-  Label(Pinned(scene, "Tag", rcard, {0.5f, 1}, {300, 40}, {0, -50}), "ADVERTISEMENT", 24,
-        colors::MUTED, true);
+  PhraseLabel(Pinned(scene, "Tag", rcard, {0.5f, 1}, {400, 40}, {0, -50}), "ADS/advertisement", 24,
+              colors::MUTED, true);
   IconPalette(scene, Pinned(scene, "Icon", rcard, {0.5f, 0.62f}, {180, 180}));
   auto* countdown =
       Label(Stretched(scene, "Countdown", rcard, {0, 0.25f}, {1, 0.4f}, {40, 0}, {-40, 0}), "", 44,
             colors::ACCENT, true);
-  Label(Stretched(scene, "Hint", rcard, {0, 0.17f}, {1, 0.25f}, {40, 0}, {-40, 0}),
-        "Close now and the reward is lost", 24, colors::MUTED);
+  countdown->bestFit = true;
+  countdown->maxSize = 44;
+  countdown->minSize = 22;
+  PhraseLabel(Stretched(scene, "Hint", rcard, {0, 0.17f}, {1, 0.25f}, {40, 0}, {-40, 0}),
+              "ADS/closeWarning", 24, colors::MUTED);
   auto* closeRewarded = RoundButtonClose(scene, rcard);
   OnTap(closeRewarded, house, [](HouseAdProvider& h) { h.CloseRewarded(); });
   house->rewardedCard = rewarded;
@@ -222,8 +233,8 @@ HouseAdProvider* BuildHouseAds(Scene& scene) {
     auto* strip = top ? Stretched(scene, name, root, {0, 1}, {1, 1}, {0, -BANNER_HEIGHT}, {0, 0})
                       : Stretched(scene, name, root, {0, 0}, {1, 0}, {0, 0}, {0, BANNER_HEIGHT});
     Fill(strip, colors::INK)->raycastTarget = false;
-    Label(Stretched(scene, "Label", strip, {0, 0}, {1, 1}, {24, 0}, {-24, 0}),
-          "TESSERA  \xC2\xB7  new models every week", 22, colors::GOLD, true)
+    PhraseLabel(Stretched(scene, "Label", strip, {0, 0}, {1, 1}, {24, 0}, {-24, 0}), "ADS/banner", 22,
+                colors::GOLD, true)
         ->wrap = false;
     return strip;
   };

@@ -1,6 +1,8 @@
 #include "app/scene/TutorialShareUi.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/scene/GameUi.h"
@@ -10,7 +12,15 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "game/model/ColorController.h"
+#include "game/model/CubeController.h"
+#include "game/painting/PlayerController.h"
 #include "game/camera/CameraMovement.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/tutorial/TutorialManager.h"
@@ -60,12 +70,67 @@ class OverlayLeavesWithTheModel : public engine::Component {
   }
 };
 
+// Where the paint demonstration's finger goes down, from the demonstration's centre.
+constexpr glm::vec2 PAINT_PRESS{-90, -50};
+constexpr glm::vec2 DEMO_PLACE{0, 40};
+
+// During the paint step the finger shows the hold on a cube the player can paint: the hinted
+// cube when nothing hides it, else the first cube of the selected colour that the pointer would
+// hit there. Other steps show the demonstration in its own place.
+class DemonstrationOnAPaintableCube : public engine::Component {
+ protected:
+  void LateUpdate() override {
+    auto* rect = GetComponent<engine::ui::RectTransform>();
+    if (!rect) return;
+    glm::vec2 place = DEMO_PLACE;
+    if (TutorialManager::Step() == TutorialStep::Paint)
+      if (auto screen = PaintableCubeOnScreen()) {
+        auto& ui = GetEngine().Get<engine::ui::UiSystem>();
+        const float scale = std::max(ui.CanvasScaleOf(Owner()), 1e-6f);
+        place = (*screen - ui.ScreenSize() * 0.5f) / scale - PAINT_PRESS;
+      }
+    rect->anchoredPosition = place;
+  }
+
+ private:
+  // The screen point of a cube of the selected colour that a press there would paint.
+  std::optional<glm::vec2> PaintableCubeOnScreen() {
+    PlayerController* player = PlayerController::Current();
+    engine::Camera* camera = engine::Camera::Main();
+    if (!player || !camera) return std::nullopt;
+    engine::SceneObject* groupObject = player->currentColorObject.Get();
+    auto* group = groupObject ? groupObject->GetComponent<ColorController>() : nullptr;
+    if (!group) return std::nullopt;
+    const glm::vec2 screen = GetEngine().Get<engine::ui::UiSystem>().ScreenSize();
+    auto paintableAt = [&](CubeController* cube) -> std::optional<glm::vec2> {
+      if (!cube || cube->hasColored || !cube->Owner()->ActiveInHierarchy()) return std::nullopt;
+      const glm::vec3 p = camera->WorldToScreenPoint(cube->GetTransform().Position());
+      const glm::vec2 point(p);
+      if (p.z < 0 || point.x < 0 || point.y < 0 || point.x > screen.x || point.y > screen.y) return std::nullopt;
+      // A press on a control never paints.
+      if (GetEngine().Get<engine::Input>().IsPointerOverUi(point)) return std::nullopt;
+      engine::RaycastHit hit;
+      if (!GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(point), hit,
+                                                      PlayerController::PAINT_RAY_DISTANCE) ||
+          hit.object != cube->Owner())
+        return std::nullopt;
+      return point;
+    };
+    if (engine::SceneObject* hinted = player->cubeFound.Get())
+      if (auto point = paintableAt(hinted->GetComponent<CubeController>())) return point;
+    for (const auto& ref : group->listCubeRemains)
+      if (auto point = paintableAt(ref.Get())) return point;
+    return std::nullopt;
+  }
+};
+
 template <typename F>
 Button* PhraseButton(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchor, glm::vec2 size,
                      glm::vec2 position, const Color& color, const std::string& phrase, const Color& ink, F onTap) {
   auto* o = Pinned(scene, name, parent, anchor, size, position);
   auto* b = MakeButton(o, color, size.y * 0.5f);
-  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {12, 0}, {-12, 0}), phrase, 30, ink, true);
+  // One line on a pill: a long word shrinks to fit instead of breaking.
+  PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {12, 0}, {-12, 0}), phrase, 30, ink, true)->wrap = false;
   b->onClick.AddListener([] {
     if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
   });
@@ -109,7 +174,7 @@ std::shared_ptr<const AnimatorController> FingerDemos(bool second) {
   state("Rotate", {-130, 0}, {130, 0}, !second, false);
   state("Zoom", {-35 * sign, 35 * sign}, {-130 * sign, 130 * sign}, true, false);
   state("MoveCam", {-55 * sign, -110}, {-55 * sign, 110}, true, false);
-  state("Paint", {-90, -50}, {90, 50}, !second, true);
+  state("Paint", PAINT_PRESS, PAINT_PRESS + glm::vec2(180, 100), !second, true);
   const std::pair<const char*, int> indexes[] = {{"Rotate", TutorialManager::ANI_ROTATE},
                                                  {"Zoom", TutorialManager::ANI_ZOOM},
                                                  {"MoveCam", TutorialManager::ANI_MOVE_CAM},
@@ -157,7 +222,8 @@ void BuildTutorial(Scene& scene, const GameUi& ui, CameraMovement* camera, bool 
   tutorial->container = container;
   container->AddComponent<OverlayLeavesWithTheModel>()->gallery = ui.selectionUi;
 
-  auto* demo = Pinned(scene, "Demonstration", container, {0.5f, 0.5f}, {420, 420}, {0, 40});
+  auto* demo = Pinned(scene, "Demonstration", container, {0.5f, 0.5f}, {420, 420}, DEMO_PLACE);
+  demo->AddComponent<DemonstrationOnAPaintableCube>();
   tutorial->animationContainer = demo;
   auto* first = Circle(scene, "Finger", demo, {0.5f, 0.5f}, FINGER, FINGER_COLOR);
   first->raycastTarget = false;
@@ -171,8 +237,8 @@ void BuildTutorial(Scene& scene, const GameUi& ui, CameraMovement* camera, bool 
 
   auto* board = Stretched(scene, "InstructionBoard", container, {0, 1}, {1, 1}, {24, -250}, {-24, -140});
   Fill(board, colors::SURFACE, 28)->raycastTarget = false;
-  tutorial->instructionText = CardText(scene, board, "Instruction", {28, 0}, {-180, 0}, 36, colors::INK);
-  PhraseButton(scene, "SkipBtn", board, {1, 0.5f}, {140, 64}, {-90, 0}, colors::BACKGROUND, "Tutorial/skipButton",
+  tutorial->instructionText = CardText(scene, board, "Instruction", {28, 0}, {-232, 0}, 36, colors::INK);
+  PhraseButton(scene, "SkipBtn", board, {1, 0.5f}, {196, 64}, {-116, 0}, colors::BACKGROUND, "Tutorial/skipButton",
                colors::MUTED, OnTutorial([](TutorialManager& t) { t.Skip(); }));
   tutorial->instructionBoard = board;
 

@@ -131,7 +131,7 @@ void IconCoin(engine::Scene& scene, SceneObject* parent, float diameter) {
 void IconSpeaker(engine::Scene& scene, SceneObject* parent, const engine::Color& color, bool off) {
   auto* box = Pinned(scene, "Box", parent, {0.5f, 0.5f}, {14, 20}, {-18, 0});
   Fill(box, color, 2)->raycastTarget = false;
-  auto* cone = Pinned(scene, "Cone", parent, {0.5f, 0.5f}, {30, 30}, {-12, 0});
+  auto* cone = Pinned(scene, "Cone", parent, {0.5f, 0.5f}, {40, 40}, {-12, 0});
   auto* t = Label(cone, "\xE2\x97\x80", 34, color, false);  // ◀
   t->wrap = false;
   if (off) {

@@ -108,6 +108,12 @@ void Input::SetScreenSize(glm::vec2 size) {
   queue_.push_back(e);
 }
 
+void Input::PushPointerDevice(PointerDevice device) {
+  InputEvent e{EventType::PointerDevice};
+  e.id = static_cast<int>(device);
+  queue_.push_back(e);
+}
+
 int Input::IndexOf(int fingerId) const {
   for (size_t i = 0; i < touches_.size(); ++i)
     if (touches_[i].fingerId == fingerId) return static_cast<int>(i);
@@ -250,6 +256,9 @@ void Input::BeginFrame() {
         break;
       case EventType::ScreenSize:
         screenSize_ = e.a;
+        break;
+      case EventType::PointerDevice:
+        pointerDevice_ = static_cast<PointerDevice>(e.id);
         break;
     }
     // Later events wait too, so that the order between devices is kept.

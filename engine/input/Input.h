@@ -101,6 +101,9 @@ enum class Key : uint8_t {
   Count
 };
 
+// What the player last pointed with; texts that name a gesture follow it.
+enum class PointerDevice : uint8_t { Touch, Mouse };
+
 // Mouse buttons by number: 0 left, 1 right, 2 middle, then extra buttons.
 inline constexpr int MOUSE_BUTTON_LEFT = 0;
 inline constexpr int MOUSE_BUTTON_RIGHT = 1;
@@ -136,6 +139,8 @@ class Input final : public Service {
   [[nodiscard]] bool GetKeyUp(Key key) const;
 
   [[nodiscard]] glm::vec2 ScreenSize() const { return screenSize_; }
+  // Touch until a platform reports a mouse (desktop platforms do so from the start).
+  [[nodiscard]] PointerDevice LastPointerDevice() const { return pointerDevice_; }
 
   // The UI layer installs the hit test; without one nothing is over the UI.
   std::function<bool(glm::vec2 screenPoint)> pointerOverUi;
@@ -165,12 +170,14 @@ class Input final : public Service {
   void PushScroll(float amount);
   void PushKey(Key key, bool down);
   void SetScreenSize(glm::vec2 size);
+  // The device the events that follow come from; applied in order with them.
+  void PushPointerDevice(PointerDevice device);
   [[nodiscard]] size_t PendingEventCount() const { return queue_.size(); }
 
   void BeginFrame() override;
 
  private:
-  enum class EventType : uint8_t { Touch, MouseButton, MouseMove, Scroll, Key, ScreenSize };
+  enum class EventType : uint8_t { Touch, MouseButton, MouseMove, Scroll, Key, ScreenSize, PointerDevice };
   struct InputEvent {
     EventType type;
     int id = 0;  // finger, button or key
@@ -209,6 +216,7 @@ class Input final : public Service {
   glm::vec2 mouseDelta_{0.0f};
   float scroll_ = 0;
   glm::vec2 screenSize_{720.0f, 1280.0f};
+  PointerDevice pointerDevice_ = PointerDevice::Touch;
   // The last touch that ended, for tap counting.
   double lastTapTime_ = -1e9;
   glm::vec2 lastTapPosition_{0.0f};

@@ -25,6 +25,7 @@ glm::vec2 ScriptedInput::FingerPosition(int finger) const {
 
 ScriptedInput& ScriptedInput::Press(int finger, glm::vec2 position) {
   fingers_[finger] = position;
+  NoteDevice(PointerDevice::Touch);
   input_.PushTouch(finger, position, TouchPhase::Began);
   Frame();
   return *this;
@@ -99,7 +100,14 @@ ScriptedInput& ScriptedInput::HoldSeconds(double seconds) {
   return *this;
 }
 
+void ScriptedInput::NoteDevice(PointerDevice device) {
+  if (device == device_) return;
+  device_ = device;
+  input_.PushPointerDevice(device);
+}
+
 void ScriptedInput::PushMouseTo(glm::vec2 position) {
+  NoteDevice(PointerDevice::Mouse);
   input_.PushMouseMove(position, position - mouse_);
   mouse_ = position;
 }
@@ -112,6 +120,7 @@ ScriptedInput& ScriptedInput::MouseMoveTo(glm::vec2 position) {
 
 ScriptedInput& ScriptedInput::MousePress(glm::vec2 position, int button) {
   if (position != mouse_) PushMouseTo(position);
+  NoteDevice(PointerDevice::Mouse);
   input_.PushMouseButton(button, true);
   if (std::find(heldButtons_.begin(), heldButtons_.end(), button) == heldButtons_.end())
     heldButtons_.push_back(button);
@@ -146,6 +155,7 @@ ScriptedInput& ScriptedInput::MouseDragPath(glm::vec2 from, glm::vec2 to, int fr
 }
 
 ScriptedInput& ScriptedInput::Scroll(float steps) {
+  NoteDevice(PointerDevice::Mouse);
   input_.PushScroll(steps);
   Frame();
   return *this;

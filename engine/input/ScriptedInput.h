@@ -67,6 +67,8 @@ class ScriptedInput {
   void Frame();  // runs one frame unless inside Together
   bool RefuseInsideTogether(const char* action) const;
   void PushMouseTo(glm::vec2 position);
+  // Tells the input which device the next events come from, as a platform would.
+  void NoteDevice(PointerDevice device);
 
   Engine& engine_;
   Input& input_;
@@ -74,6 +76,7 @@ class ScriptedInput {
   glm::vec2 mouse_{0.0f};
   std::vector<int> heldButtons_;
   int together_ = 0;
+  PointerDevice device_ = PointerDevice::Touch;
 };
 
 }  // namespace engine

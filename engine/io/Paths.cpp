@@ -1,12 +1,18 @@
 #include "engine/io/Paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "engine/io/Files.h"
 
 #ifndef TESSERA_DEFAULT_ASSETS_DIR
 #define TESSERA_DEFAULT_ASSETS_DIR "assets"
+#endif
+// Where an installed copy keeps its content, from the folder of its executable.
+#ifndef TESSERA_INSTALLED_ASSETS_DIR
+#define TESSERA_INSTALLED_ASSETS_DIR "../share/tessera"
 #endif
 
 namespace engine::paths {
@@ -24,6 +30,19 @@ std::optional<std::string>& AssetsOverride() {
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+// The content beside an installed (or relocated) executable, or empty when there is none: a
+// folder with the packs list, so a stray share/tessera does not count.
+std::string InstalledAssets() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || exe.empty()) return {};
+  const std::filesystem::path folder = (exe.parent_path() / TESSERA_INSTALLED_ASSETS_DIR).lexically_normal();
+  if (!std::filesystem::is_regular_file(folder / "packs.json", error)) return {};
+  std::string path = folder.string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::string Home() {
@@ -53,31 +72,13 @@ const std::string& AssetsPath() {
   auto& override = AssetsOverride();
   if (override) return *override;
   std::string path = Env("TESSERA_ASSETS_DIR");
+  static const std::string installed = InstalledAssets();  // the executable does not move
+  if (path.empty()) path = installed;
   cached = path.empty() ? std::string(TESSERA_DEFAULT_ASSETS_DIR) : path;
   return cached;
 }
 
 void SetAssetsPath(std::string path) { AssetsOverride() = std::move(path); }
-
-void ConsumeArguments(std::vector<std::string>& args) {
-  for (size_t i = 0; i < args.size();) {
-    auto take = [&](const std::string& flag, void (*set)(std::string)) {
-      if (args[i] == flag && i + 1 < args.size()) {
-        set(args[i + 1]);
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-      }
-      if (args[i].rfind(flag + "=", 0) == 0) {
-        set(args[i].substr(flag.size() + 1));
-        args.erase(args.begin() + static_cast<long>(i));
-        return true;
-      }
-      return false;
-    };
-    if (take("--data-dir", SetPersistentDataPath) || take("--assets-dir", SetAssetsPath)) continue;
-    ++i;
-  }
-}
 
 std::string PicturesPath() {
   std::string xdg = Env("XDG_PICTURES_DIR");

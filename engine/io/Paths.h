@@ -1,10 +1,10 @@
 // Where things live: the player's persistent data folder and the game's own assets folder.
 // Data: --data-dir, else $TESSERA_DATA_DIR, else $XDG_DATA_HOME/tessera, else
-// ~/.local/share/tessera. Assets: --assets-dir, else $TESSERA_ASSETS_DIR, else the build default.
+// ~/.local/share/tessera. Assets: --assets-dir, else $TESSERA_ASSETS_DIR, else the content
+// installed beside the executable (../share/tessera from bin/), else the build default.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace engine::paths {
 
@@ -12,9 +12,6 @@ namespace engine::paths {
 void SetPersistentDataPath(std::string path);
 [[nodiscard]] const std::string& AssetsPath();
 void SetAssetsPath(std::string path);
-
-// Reads and removes --data-dir DIR / --assets-dir DIR (or =DIR) from the arguments.
-void ConsumeArguments(std::vector<std::string>& args);
 
 // The user's pictures folder (XDG pictures, else ~/Pictures), for shared screenshots.
 [[nodiscard]] std::string PicturesPath();

@@ -195,14 +195,15 @@ std::vector<Font::Line> Font::BreakLines(const std::u32string& text, float pixel
         size_t end = j;
         float lineWidth = inkWidth;
         size_t next = j;
-        if (lastSpace != SIZE_MAX) {
+        const bool cut = lastSpace == SIZE_MAX;
+        if (!cut) {
           end = lastSpace;
           lineWidth = widthAtSpace;
           next = lastSpace + 1;
         }
         while (end > begin && IsSpace(text[end - 1])) --end;
         while (next < n && IsSpace(text[next])) ++next;
-        lines.push_back({begin, end, lineWidth});
+        lines.push_back({begin, end, lineWidth, cut});
         i = next;
         broke = true;
         break;
@@ -229,11 +230,15 @@ std::vector<Font::Line> Font::BreakLines(const std::u32string& text, float pixel
 }
 
 glm::vec2 Font::Measure(std::string_view utf8, float pixelSize, float wrapWidth,
-                        float lineSpacing) const {
+                        float lineSpacing, bool* breaksWord) const {
   const std::u32string text = DecodeUtf8(utf8);
   const auto lines = BreakLines(text, pixelSize, wrapWidth);
   float width = 0;
-  for (const auto& l : lines) width = std::max(width, l.width);
+  if (breaksWord) *breaksWord = false;
+  for (const auto& l : lines) {
+    width = std::max(width, l.width);
+    if (breaksWord && l.breaksWord) *breaksWord = true;
+  }
   return {width, static_cast<float>(lines.size()) * LineHeight(pixelSize) * lineSpacing};
 }
 
@@ -347,6 +352,8 @@ TextLayout Font::Layout(std::string_view utf8, const TextLayoutSettings& setting
     TextLine tl;
     tl.firstGlyph = static_cast<uint32_t>(out.glyphs.size());
     tl.width = line.width;
+    tl.breaksWord = line.breaksWord;
+    out.breaksWord = out.breaksWord || line.breaksWord;
     tl.baseline = std::round(top - ascent - static_cast<float>(k) * lineHeight);
     float x = 0;
     if (settings.horizontal == HorizontalAlign::Center) x = (settings.box.x - line.width) * 0.5f;

@@ -63,6 +63,7 @@ struct TextLine {
   uint32_t glyphCount = 0;
   float width = 0;     // pixels, trailing spaces excluded
   float baseline = 0;  // pixels from the bottom of the box
+  bool breaksWord = false;  // the line ends inside a word too long for the box's width
 };
 
 struct TextLayoutSettings {
@@ -79,6 +80,7 @@ struct TextLayout {
   std::vector<GlyphQuad> glyphs;
   std::vector<TextLine> lines;
   glm::vec2 size{0.0f};  // widest line, and the height of all lines (pixels)
+  bool breaksWord = false;  // some shown line ends inside a word
   int pixelSize = 0;
   const FontAtlas* atlas = nullptr;
   uint32_t atlasLayoutVersion = 0;
@@ -103,8 +105,9 @@ class Font {
   [[nodiscard]] float Kerning(char32_t left, char32_t right, float pixelSize) const;
 
   // Width of the widest line and height of all lines, wrapping at wrapWidth when it is above 0.
+  // `breaksWord`, when given, tells whether wrapping had to cut a word in two.
   [[nodiscard]] glm::vec2 Measure(std::string_view utf8, float pixelSize, float wrapWidth = 0,
-                                  float lineSpacing = 1) const;
+                                  float lineSpacing = 1, bool* breaksWord = nullptr) const;
   // Lays out and bakes the glyphs the text needs (pixel size rounded to whole pixels).
   [[nodiscard]] TextLayout Layout(std::string_view utf8, const TextLayoutSettings& settings);
   [[nodiscard]] FontAtlas& Atlas(int pixelSize);
@@ -115,6 +118,7 @@ class Font {
   struct Line {
     size_t begin, end;  // code point range, trailing spaces excluded
     float width;
+    bool breaksWord = false;
   };
   [[nodiscard]] std::vector<Line> BreakLines(const std::u32string& text, float pixelSize,
                                              float wrapWidth) const;

@@ -43,10 +43,12 @@ const TextLayout& Text::LayoutFor(glm::vec2 boxPixels, float canvasScale) {
       // Binary search on whole sizes: measuring needs no glyph bitmaps, only metrics.
       const int lo0 = std::max(1, std::min(minSize, maxSize));
       const int hi0 = std::max(lo0, maxSize);
+      // A size that fits only by cutting a word in two does not fit: a smaller one keeps words whole.
       auto fits = [&](int s) {
+        bool cut = false;
         const glm::vec2 m = f->Measure(text_, static_cast<float>(s) * canvasScale,
-                                       wrap ? boxPixels.x : 0.0f, lineSpacing);
-        return m.x <= boxPixels.x + 0.5f && m.y <= boxPixels.y + 0.5f;
+                                       wrap ? boxPixels.x : 0.0f, lineSpacing, &cut);
+        return !cut && m.x <= boxPixels.x + 0.5f && m.y <= boxPixels.y + 0.5f;
       };
       int lo = lo0, hi = hi0, best = lo0;
       while (lo <= hi) {

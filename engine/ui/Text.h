@@ -23,7 +23,7 @@ class Text : public Graphic {
   bool truncate = false;  // drop lines below the rectangle
   float lineSpacing = 1;
   // Best fit: the largest whole size from minSize to maxSize at which the text fits the
-  // rectangle (minSize when none does).
+  // rectangle with no word cut across lines (minSize when none does).
   bool bestFit = false;
   int minSize = 10;
   int maxSize = 40;

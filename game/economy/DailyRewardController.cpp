@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/i18n/Localization.h"
 #include "engine/io/Settings.h"
 #include "engine/math/Random.h"
 
@@ -119,16 +120,14 @@ void DailyRewardController::StoreNextRewardTime(TimePoint time) {
     engine::LogError("Daily reward: could not save the next reward time: ", flushed.ErrorMessage());
 }
 
-std::string DailyRewardController::CountdownText(Duration timeUntilReward) {
+std::string DailyRewardController::CountdownText(Duration timeUntilReward, std::string_view pattern) {
   if (timeUntilReward < Duration::zero()) timeUntilReward = Duration::zero();
   const auto totalSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(timeUntilReward).count();
   const long long hours = (totalSeconds / 3600) % 24;
   const long long minutes = (totalSeconds / 60) % 60;
   const long long seconds = totalSeconds % 60;
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "REWARD IN %02lld:%02lld:%02lld", hours, minutes, seconds);
-  return buffer;
+  return engine::FormatText(pattern, {hours, minutes, seconds});
 }
 
 }  // namespace tessera

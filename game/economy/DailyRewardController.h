@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -21,6 +22,7 @@ class DailyRewardController : public engine::Component {
 
   static inline DailyRewardController* Instance = nullptr;
   static constexpr const char* NextRewardTimePPK = "ORBEN_NEXT_DAILY_REWARD_TIME";
+  static constexpr const char* COUNTDOWN_PATTERN = "REWARD IN {0:00}:{1:00}:{2:00}";
 
   bool disable = false;
   int32_t rewardIntervalHours = 6;
@@ -46,7 +48,9 @@ class DailyRewardController : public engine::Component {
   // that is not such a number.
   [[nodiscard]] static std::optional<TimePoint> FromBinary(const std::string& text);
   // "REWARD IN hh:mm:ss" with the hours within the day, as the daily reward button shows it.
-  [[nodiscard]] static std::string CountdownText(Duration timeUntilReward);
+  // `pattern` is the phrase's text: {0} hours, {1} minutes, {2} seconds ("{0:00}" pads to two digits).
+  [[nodiscard]] static std::string CountdownText(Duration timeUntilReward,
+                                                 std::string_view pattern = COUNTDOWN_PATTERN);
 
  protected:
   void Awake() override;

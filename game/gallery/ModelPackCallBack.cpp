@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/i18n/Localization.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/ui/UIManager.h"
@@ -12,9 +14,9 @@ namespace {
 std::string* CurrentPackName() {
   return CharacterManager::Instance ? &CharacterManager::Instance->currentPackName : nullptr;
 }
-bool ShowsCurrentPack(const engine::ui::Text* label) {
+bool ShowsCurrentPack(const engine::ui::Text* label, const std::string& labelName) {
   const std::string* current = CurrentPackName();
-  return label && current && label->GetText() == *current;
+  return label && current && labelName == *current;
 }
 void ShowHighlight(engine::ui::Image* img, bool show) {
   if (img) img->Owner()->SetActive(show);
@@ -23,9 +25,25 @@ void ShowHighlight(engine::ui::Image* img, bool show) {
 
 void ModelPackCallBack::OnEnable() {
   changeTab_ = CharacterSelectManager::ChangeCurrentTab.Connect([this] { OnChangeCurrentTab(); });
+  languageChanged_ = GetEngine().Get<engine::Localization>().LanguageChanged.Connect([this] { ShowLabel(); });
+  ShowLabel();  // the language may have changed while the gallery was hidden
 }
 
-void ModelPackCallBack::OnDisable() { changeTab_.Disconnect(); }
+void ModelPackCallBack::OnDisable() {
+  changeTab_.Disconnect();
+  languageChanged_.Disconnect();
+}
+
+std::string ModelPackCallBack::ShownLabel(engine::Engine& engine, const std::string& name, bool allTab) {
+  const auto& localization = engine.Get<engine::Localization>();
+  const std::string phrase = allTab ? std::string("MainMenu/ALL") : "Packs/" + name;
+  return localization.HasPhrase(phrase) ? localization.GetTranslation(phrase) : name;
+}
+
+void ModelPackCallBack::ShowLabel() {
+  if (auto* label = text.Get(); label && !labelName_.empty())
+    label->SetText(ShownLabel(GetEngine(), labelName_, allTab_));
+}
 
 void ModelPackCallBack::ScrollCellIndex(int packIndex) {
   const int k = packIndex - 1;
@@ -46,11 +64,13 @@ void ModelPackCallBack::ScrollCellIndex(int packIndex) {
   }
   auto* packs = CharacterManager::Instance;
   if (auto* label = text.Get()) {
+    allTab_ = k < 0;
     if (k < 0)
-      label->SetText(packs ? packs->allTabName : "ALL");
+      labelName_ = packs ? packs->allTabName : "ALL";
     else if (packs && k < packs->PackCount())
-      label->SetText(packs->characterPacks[static_cast<size_t>(k)].packName);
-    const bool selected = ShowsCurrentPack(label);
+      labelName_ = packs->characterPacks[static_cast<size_t>(k)].packName;
+    ShowLabel();
+    const bool selected = ShowsCurrentPack(label, labelName_);
     label->SetColor(selected ? highlightColor : originalColor);
     ShowHighlight(highlightImg.Get(), selected);
   }
@@ -77,7 +97,7 @@ void ModelPackCallBack::ChangePack(int Index) {
     if (auto* h = highlightImg.Get()) h->SetColor(highlightColor);
   }
   if (std::string* current = CurrentPackName())
-    if (auto* label = text.Get()) *current = label->GetText();
+    if (text.Get()) *current = labelName_;
 }
 
 void ModelPackCallBack::ResetBtn() {
@@ -86,7 +106,7 @@ void ModelPackCallBack::ResetBtn() {
 }
 
 void ModelPackCallBack::OnChangeCurrentTab() {
-  if (ShowsCurrentPack(text.Get())) ResetBtn();
+  if (ShowsCurrentPack(text.Get(), labelName_)) ResetBtn();
 }
 
 }  // namespace tessera

@@ -2,6 +2,8 @@
 // Tapping shows that tab's model list and moves the highlight.
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -27,13 +29,23 @@ class ModelPackCallBack : public engine::Component, public engine::ui::ListCell 
   void ChangePack(int Index);
   void ResetBtn();
   void OnChangeCurrentTab();
+  // What the tab stands for: `allTabName` or the pack's `packName`. Tabs are matched by it, so
+  // the shown label may be in any language.
+  [[nodiscard]] const std::string& LabelName() const { return labelName_; }
+  // The text a tab with that name shows: the "MainMenu/ALL" or "Packs/<packName>" phrase, else the name.
+  [[nodiscard]] static std::string ShownLabel(engine::Engine& engine, const std::string& name, bool allTab);
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
 
  private:
+  void ShowLabel();
+
   engine::Connection changeTab_;
+  engine::Connection languageChanged_;
+  std::string labelName_;
+  bool allTab_ = false;
 };
 
 }  // namespace tessera

@@ -197,7 +197,8 @@ void PlayerController::ReturnToGalleryAfterLoadFailure(const std::string& error)
   const std::string message = phrases.HasPhrase(MODEL_LOAD_FAILED_PHRASE) ? phrases.GetTranslation(MODEL_LOAD_FAILED_PHRASE)
                                                                           : std::string(MODEL_LOAD_FAILED_MESSAGE);
   // Either button only closes the alert; the native alert always has two.
-  e.Get<engine::DeviceServices>().ShowAlert(message, error, "OK", "Close", {});
+  e.Get<engine::DeviceServices>().ShowAlert(message, error, phrases.GetTranslation("Common/ok"),
+                                            phrases.GetTranslation("Common/close"), {});
 }
 
 void PlayerController::ResetSetting() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/i18n/Localization.h"
 #include "engine/io/Settings.h"
 #include "game/services/AdDisplayer.h"
 
@@ -100,7 +101,8 @@ void HouseAdProvider::FinishRewarded(bool completed) {
 
 void HouseAdProvider::UpdateCountdownText() {
   if (auto* t = countdownText.Get())
-    t->SetText("REWARD IN " + std::to_string(static_cast<int>(std::ceil(remaining_))));
+    t->SetText(GetEngine().Get<engine::Localization>().Format(
+        "ADS/rewardIn", {static_cast<int>(std::ceil(remaining_))}));
 }
 
 }  // namespace tessera

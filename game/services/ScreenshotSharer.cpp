@@ -108,8 +108,11 @@ void ShareUIController::SetScreenshot(std::shared_ptr<engine::Texture> picture) 
 
 std::string ShareUIController::BuildMessage() const {
   const ScreenshotSharer* sharer = ScreenshotSharer::Instance;
-  const std::string message =
-      sharer ? sharer->shareMessage : std::string(ScreenshotSharer::DEFAULT_SHARE_MESSAGE);
+  std::string message = sharer ? sharer->shareMessage : std::string(ScreenshotSharer::DEFAULT_SHARE_MESSAGE);
+  // The built-in message speaks the player's language; one the scene wrote is used as written.
+  const auto& localization = GetEngine().Get<engine::Localization>();
+  if (message == ScreenshotSharer::DEFAULT_SHARE_MESSAGE && localization.HasPhrase(SHARE_MESSAGE_PHRASE))
+    message = localization.GetTranslation(SHARE_MESSAGE_PHRASE);
   std::string tag = "#" + appName;
   tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
   const std::string score =

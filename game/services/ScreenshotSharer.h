@@ -81,6 +81,7 @@ class ShareUIController : public engine::Component {
  public:
   static constexpr const char* NO_SCREENSHOT = "SharePNG failed: no captured screenshot.";
   static constexpr const char* NO_CLIP = "ShareGIF failed: nothing was recorded.";
+  static constexpr const char* SHARE_MESSAGE_PHRASE = "Share/message";
 
   // The name "[AppName]" and "[#AppName]" stand for in the message.
   std::string appName = "Tessera";

@@ -38,6 +38,18 @@ const char* TutorialManager::PhraseOf(TutorialStep step) {
   }
 }
 
+const char* TutorialManager::PhraseOf(TutorialStep step, engine::PointerDevice device) {
+  if (device == engine::PointerDevice::Mouse) {
+    switch (step) {
+      case TutorialStep::Zoom: return "Tutorial/zoomMessageMouse";
+      case TutorialStep::MoveCam: return "Tutorial/moveCamMessageMouse";
+      case TutorialStep::Rotate: return "Tutorial/rotateMessageMouse";
+      default: break;
+    }
+  }
+  return PhraseOf(step);
+}
+
 void TutorialManager::Awake() {
   if (Instance && Instance != this) GetScene().DestroyImmediate(Instance);
   Instance = this;
@@ -141,7 +153,8 @@ void TutorialManager::ClearFlags() { isCompleteZoom = isCompleteMoveCam = isComp
 void TutorialManager::BeginStep(TutorialStep step) {
   _currenttutorialStep = step;
   ClearFlags();
-  if (auto* text = instructionText.Get()) text->SetText(Translate(PhraseOf(step)));
+  shownInstruction_.clear();
+  ShowInstruction(step);
   Show(instructionBoard, true);
   Show(animationContainer, true);
   if (auto* a = animator.Get()) a->SetInteger(ANI_INDEX, AniIndexOf(step));
@@ -155,9 +168,22 @@ void TutorialManager::Advance() {
   CheckEndTutorial();
 }
 
+void TutorialManager::ShowInstruction(TutorialStep step) {
+  const char* phrase = PhraseOf(step, GetEngine().Get<engine::Input>().LastPointerDevice());
+  if (phrase == shownInstruction_) return;
+  shownInstruction_ = phrase;
+  if (auto* text = instructionText.Get()) text->SetText(Translate(phrase));
+}
+
 engine::Task TutorialManager::GestureStep(TutorialStep step, bool* completed) {
   BeginStep(step);
-  co_await engine::WaitUntil{[completed] { return *completed; }};
+  // A player who picks up the mouse (or puts it down) mid-step reads the gesture for it. The
+  // condition captures no more than two pointers: a larger one trips a compiler fault that
+  // destroys the awaited condition twice.
+  co_await engine::WaitUntil{[this, completed] {
+    ShowInstruction(_currenttutorialStep);
+    return *completed;
+  }};
   Advance();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
@@ -85,8 +86,10 @@ class TutorialManager : public engine::Component {
   void OnCompleteRotateTutorial() { isCompleteRotate = true; }
   void OnCompleteZoomTutorial() { isCompleteZoom = true; }
 
-  // The phrase each step's instruction shows; empty for steps without one.
+  // The phrase each step's instruction shows; empty for steps without one. With a mouse the
+  // gesture steps name the mouse gesture (wheel, right-drag, drag) instead of the fingers'.
   [[nodiscard]] static const char* PhraseOf(TutorialStep step);
+  [[nodiscard]] static const char* PhraseOf(TutorialStep step, engine::PointerDevice device);
 
  protected:
   void Awake() override;
@@ -110,6 +113,8 @@ class TutorialManager : public engine::Component {
   void ClearFlags();
   void Advance();
   void StoreStepIndex();
+  // Shows the running step's instruction for the device the player uses now.
+  void ShowInstruction(TutorialStep step);
   [[nodiscard]] std::string Translate(const char* phrase) const;
 
   std::string _tutorialStepSaveKey = "TUTORIAL_STEP_SAVE_KEY";
@@ -118,6 +123,7 @@ class TutorialManager : public engine::Component {
   // advances the tutorial behind the player's back.
   engine::TaskHandle stepTask_;
   engine::TaskHandle checkTask_;
+  std::string shownInstruction_;
   std::vector<engine::Connection> connections_;
 };
 

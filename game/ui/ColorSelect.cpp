@@ -13,14 +13,25 @@ ColorController* SelectedGroup() {
 }
 }  // namespace
 
+// The remaining-cubes badge wears the selected colour: it must not keep the old one until the next cube.
+static void RefreshBadge(ColorController* group) {
+  PlayerController* player = PlayerController::Current();
+  if (player && group && group->cubeRemain > 0) player->ShowTextCubeRemain(group->ShowRemain());
+}
+
 void ColorSelect::ChangeColor() {
   auto* group = SelectedGroup();
   auto* image = Owner()->GetComponent<engine::ui::Image>();
-  if (group && image) group->ChangeColor(false, image->GetColor());
+  if (!group || !image) return;
+  group->ChangeColor(false, image->GetColor());
+  RefreshBadge(group);
 }
 
 void ColorSelect::ChangeColorDefault() {
-  if (auto* group = SelectedGroup()) group->ChangeColor(true, group->originalColor);
+  auto* group = SelectedGroup();
+  if (!group) return;
+  group->ChangeColor(true, group->originalColor);
+  RefreshBadge(group);
 }
 
 }  // namespace tessera

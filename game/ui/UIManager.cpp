@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/i18n/Localization.h"
 #include "game/audio/SoundManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
@@ -181,17 +183,24 @@ void UIManager::OnScoreUpdated(int newScore) {
   if (auto* a = scoreAnimator.Get()) a->Play("NewScore");
 }
 
+// The current language's text, or the game's own English where the tables lack the phrase.
+std::string UIManager::Phrase(const char* phrase, const char* english) {
+  const auto& localization = GetEngine().Get<engine::Localization>();
+  return localization.HasPhrase(phrase) ? localization.GetTranslation(phrase) : std::string(english);
+}
+
 void UIManager::UpdateDailyRewardBtn() {
   auto* daily = DailyRewardController::Instance;
   auto* button = dailyRewardBtn.Get();
   if (!daily || daily->disable || !button || !button->ActiveInHierarchy()) return;
   auto* animator = dailyRewardAnimator.Get();
   if (daily->CanRewardNow()) {
-    if (auto* label = dailyRewardBtnText.Get()) label->SetText("GRAB YOUR REWARD!");
+    if (auto* label = dailyRewardBtnText.Get()) label->SetText(Phrase("DailyReward/grab", "GRAB YOUR REWARD!"));
     if (animator) animator->SetTrigger("activate");
   } else {
     if (auto* label = dailyRewardBtnText.Get())
-      label->SetText(DailyRewardController::CountdownText(daily->TimeUntilReward()));
+      label->SetText(DailyRewardController::CountdownText(
+          daily->TimeUntilReward(), Phrase("DailyReward/rewardIn", DailyRewardController::COUNTDOWN_PATTERN)));
     if (animator) animator->SetTrigger("deactivate");
   }
 }

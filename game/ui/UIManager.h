@@ -2,6 +2,7 @@
 // game state and the painting controller's rebuild events, and hosts the entries buttons call.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -95,6 +96,7 @@ class UIManager : public engine::Component {
 
  private:
   void UpdateDailyRewardBtn();
+  [[nodiscard]] std::string Phrase(const char* phrase, const char* english);
 
   std::vector<engine::Connection> connections_;
   // At most one: a coin advertisement that was skipped leaves it waiting, and it must not be

@@ -49,6 +49,15 @@ SdlInputMapper::SdlInputMapper(engine::Engine& engine)
   // The left button is reported as mouse button and touch here; the input state must not make a
   // second mouse press out of that touch.
   input_.simulateMouseWithTouches = false;
+  // A desktop has a mouse before anything is pressed; the first finger says otherwise.
+  input_.PushPointerDevice(engine::PointerDevice::Mouse);
+  device_ = engine::PointerDevice::Mouse;
+}
+
+void SdlInputMapper::NoteDevice(engine::PointerDevice device) {
+  if (device == device_) return;
+  device_ = device;
+  input_.PushPointerDevice(device);
 }
 
 void SdlInputMapper::SetWindowSize(glm::ivec2 windowPoints, glm::ivec2 drawablePixels) {
@@ -83,6 +92,7 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION: {
       const SDL_MouseMotionEvent& e = event.motion;
       if (e.which == SDL_TOUCH_MOUSEID) return false;  // made from a finger we already have
+      NoteDevice(engine::PointerDevice::Mouse);
       pointer_ = ToPixels(static_cast<float>(e.x), static_cast<float>(e.y));
       if (primary_ == Primary::None || primary_ == Primary::Mouse)
         input_.PushMouseMove(pointer_, ToPixelDelta(static_cast<float>(e.xrel), static_cast<float>(e.yrel)));
@@ -92,10 +102,12 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID) return false;
+      NoteDevice(engine::PointerDevice::Mouse);
       HandleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
       return true;
     case SDL_MOUSEWHEEL:
       if (event.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      NoteDevice(engine::PointerDevice::Mouse);
       HandleWheel(event.wheel);
       return true;
     case SDL_FINGERDOWN:
@@ -104,6 +116,7 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
       // With SDL_HINT_MOUSE_TOUCH_EVENTS on, the mouse comes back as fingers of this device:
       // the mouse events already count it.
       if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
+      NoteDevice(engine::PointerDevice::Touch);
       HandleFinger(event.tfinger);
       return true;
     case SDL_KEYDOWN:

@@ -58,6 +58,8 @@ class SdlInputMapper {
 
  private:
   enum class Primary : uint8_t { None, Mouse, Finger, Pinch };
+  void NoteDevice(engine::PointerDevice device);
+  engine::PointerDevice device_ = engine::PointerDevice::Touch;
   struct Pinch {
     bool active = false;
     int ids[2] = {-1, -1};

@@ -98,6 +98,21 @@ TEST_F(SdlInputTest, LeftButtonIsMouseButtonAndTouchZeroInPixelsWithYUp) {
   EXPECT_EQ(input().TouchCount(), 0);
 }
 
+// Gesture hints name what the player holds: a desktop starts with the mouse; a real finger
+// switches to touch; the mouse's own fingers and the fingers' mouse events switch nothing.
+TEST_F(SdlInputTest, ThePointerDeviceIsTheOneLastUsed) {
+  Frame();
+  EXPECT_EQ(input().LastPointerDevice(), engine::PointerDevice::Mouse);
+  Frame({Finger(SDL_FINGERDOWN, 3, 0.25f, 0.75f), Button(true, SDL_BUTTON_LEFT, 90, 480, SDL_TOUCH_MOUSEID)});
+  EXPECT_EQ(input().LastPointerDevice(), engine::PointerDevice::Touch);
+  Frame({Finger(SDL_FINGERUP, 3, 0.25f, 0.75f), Button(false, SDL_BUTTON_LEFT, 90, 480, SDL_TOUCH_MOUSEID)});
+  EXPECT_EQ(input().LastPointerDevice(), engine::PointerDevice::Touch);
+  Frame({Wheel(1)});
+  EXPECT_EQ(input().LastPointerDevice(), engine::PointerDevice::Mouse);
+  Frame({Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID)});
+  EXPECT_EQ(input().LastPointerDevice(), engine::PointerDevice::Mouse);
+}
+
 // SDL can report one pointer twice: fingers made from the mouse, and mouse events made from
 // fingers. Each must count once.
 TEST_F(SdlInputTest, DuplicatesSdlMakesOfOnePointerAreCountedOnce) {

@@ -15,6 +15,7 @@
 #include "game/model/CubeTemplate.h"
 #include "game/model/ModelLoader.h"
 #include "support/EngineFixture.h"
+#include "voxelizer/CommandLine.h"
 #include "voxelizer/CubePositionIndex.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/TextureSampler.h"
@@ -208,6 +209,29 @@ TEST(ShippedContentTest, EveryPackModelLoadsWithAPlayablePaletteAndItsPicture) {
       ASSERT_TRUE(picture.Ok()) << picture.ErrorMessage();
       EXPECT_EQ(picture->Width(), picture->Height());
     }
+  }
+}
+
+TEST(VoxelizerCommandLineTest, TakesNegativeValuesAndNamesTheModelAfterItsOutput) {
+  auto parsed = voxelizer::ParseCommandLine({"bear.obj", "--up-axis", "-z", "--rotate", "-90", "-o", "out/Bear.tmodel"});
+  ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+  EXPECT_EQ(parsed->source, "bear.obj");
+  EXPECT_EQ(parsed->import.up, voxelizer::UpAxis::NegZ);
+  EXPECT_EQ(parsed->import.yawDegrees, -90.0f);
+  EXPECT_EQ(parsed->voxelizer.modelName, "Bear");
+  EXPECT_EQ(parsed->voxelizer.assetPath, "out/Bear.tmodel");
+
+  const std::pair<std::vector<std::string>, std::string> failures[] = {
+      {{"bear.obj", "-o", "--quiet"}, "option -o needs a value (ASSET), not the option --quiet"},
+      {{"bear.obj", "-o", "b.tmodel", "--up-axis", "w"}, "option --up-axis: up axis 'w' is none of y, -y, z, -z, x, -x"},
+      {{"bear.obj", "cat.obj", "-o", "b.tmodel"}, "more than one source given: 'bear.obj' and 'cat.obj'"},
+      {{"bear.obj"}, "no output asset given: use -o ASSET"},
+      {{"-o", "b.tmodel"}, "no source model given (see --help)"},
+  };
+  for (const auto& [args, message] : failures) {
+    auto r = voxelizer::ParseCommandLine(args);
+    ASSERT_FALSE(r.Ok()) << message;
+    EXPECT_EQ(r.ErrorMessage(), message);
   }
 }
 

@@ -18,6 +18,7 @@ struct CommandLine {
   int pictureSize = 256;
   bool quiet = false;
   bool help = false;
+  bool version = false;
   ImportOptions import;
   VoxelizerOptions voxelizer;
 };

@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     std::printf("%s", voxelizer::Usage().c_str());
     return 0;
   }
+  if (cl.version) {
+    std::printf("tessera-voxelize (Tessera) %s\n", TESSERA_VERSION);
+    return 0;
+  }
 
   if (auto paths = voxelizer::CheckOutputPaths(cl); !paths) return Fail(paths.ErrorMessage());
   engine::Engine engine;

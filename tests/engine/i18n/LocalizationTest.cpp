@@ -306,20 +306,29 @@ TEST_F(ShippedPhrasesTest, HoldsEveryPhraseTheGameAsksFor) {
       "ExitMenu/noButton",      "DailyReward/grab",
       "DailyReward/rewardIn",   "Share/message",
       "ADS/advertisement",      "ADS/rewardIn",
-      "Common/close",
+      "Common/close",           "Common/ok",
+      "MainMenu/LoadFailed",    "ADS/closeWarning",
+      "ADS/houseMessage",       "ADS/banner",
+      "DailyReward/freeCoins",  "DailyReward/congrats",
+      "Gameplay/pickerTitle",   "Tutorial/zoomMessageMouse",
+      "Tutorial/moveCamMessageMouse", "Tutorial/rotateMessageMouse",
   };
   for (const char* phrase : used) EXPECT_TRUE(loc().HasPhrase(phrase)) << phrase;
 }
 
-TEST_F(ShippedPhrasesTest, EnglishKeepsTheGamesOwnWording) {
-  // These English texts are also fields of the game's components; the table must not drift.
+TEST_F(ShippedPhrasesTest, EnglishKeepsTheGamesOwnWordingWithItsTyposCorrected) {
+  // The tutorial component's English fields carry typos; the players read the table's English.
   const std::map<std::string, std::string> english = {
-      {"Tutorial/welcomeMessage", "Welcome to tutorial!"},
-      {"Tutorial/paintMessage", "Hold and darg to paint"},
+      {"Tutorial/welcomeMessage", "Welcome to the tutorial!"},
+      {"Tutorial/paintMessage", "Hold and drag to paint"},
       {"Tutorial/zoomMessage", "Pinch to zoom"},
-      {"Tutorial/moveCamMessage", " Swipe to move camera"},
-      {"Tutorial/rotateMessage", "Swipe to rotate camera"},
-      {"Tutorial/finishMessage", "Well done! You are completed tutorial!"},
+      {"Tutorial/moveCamMessage", "Swipe with two fingers to move the camera"},
+      {"Tutorial/rotateMessage", "Swipe to rotate the camera"},
+      {"Tutorial/finishMessage", "Well done! You have completed the tutorial!"},
+      {"Tutorial/zoomMessageMouse", "Scroll to zoom"},
+      {"Tutorial/moveCamMessageMouse", "Right-drag to move the camera"},
+      {"Tutorial/rotateMessageMouse", "Drag to turn the model"},
+      {"MainMenu/LoadFailed", "This model could not be opened."},
       {"DailyReward/grab", "GRAB YOUR REWARD!"},
       {"DailyReward/rewardIn", "REWARD IN {0:00}:{1:00}:{2:00}"},
       {"MainMenu/ALL", "ALL"},

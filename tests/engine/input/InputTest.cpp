@@ -289,6 +289,20 @@ TEST_F(InputTest, ScreenSizeChangesAtTheNextFrame) {
   EXPECT_EQ(input.ScreenSize(), glm::vec2(1080, 1920));
 }
 
+TEST_F(InputTest, ThePointerDeviceChangesInOrderWithTheEvents) {
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Touch);
+  script.MouseMoveTo({10, 10});
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Mouse);
+  script.Tap(0, {50, 50});
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Touch);
+  script.Scroll(1);
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Mouse);
+  input.PushPointerDevice(PointerDevice::Touch);
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Mouse) << "applied with the next frame";
+  Step();
+  EXPECT_EQ(input.LastPointerDevice(), PointerDevice::Touch);
+}
+
 TEST_F(InputTest, TogetherRefusesMultiFrameActions) {
   const auto frame = engine->time.frameCount;
   script.Together([&] { script.Hold(5); });

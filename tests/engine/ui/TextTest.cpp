@@ -97,6 +97,7 @@ TEST(FontTest, WrapsAtTheWidthBetweenWordsAndInsideOverlongWords) {
   const auto layout = font->Layout("Hold and drag to paint the cubes", s);
   ASSERT_GT(layout.lines.size(), 2u);
   for (const auto& line : layout.lines) EXPECT_LE(line.width, 120.0f);
+  EXPECT_FALSE(layout.breaksWord);
   EXPECT_EQ(layout.glyphs.size(), 26u) << "spaces draw nothing, no letter is lost";
   // Lines go down the box, one line height apart.
   for (size_t i = 1; i < layout.lines.size(); ++i)
@@ -107,6 +108,14 @@ TEST(FontTest, WrapsAtTheWidthBetweenWordsAndInsideOverlongWords) {
   EXPECT_GT(longWord.lines.size(), 1u);
   for (const auto& line : longWord.lines) EXPECT_LE(line.width, 120.0f);
   EXPECT_EQ(longWord.glyphs.size(), DecodeUtf8("Достопримечательность").size());
+  EXPECT_TRUE(longWord.breaksWord);
+  EXPECT_TRUE(longWord.lines.front().breaksWord);
+  EXPECT_FALSE(longWord.lines.back().breaksWord);
+  bool cut = false;
+  (void)font->Measure("Достопримечательность", 20, 120, 1, &cut);
+  EXPECT_TRUE(cut);
+  (void)font->Measure("Hold and drag to paint the cubes", 20, 120, 1, &cut);
+  EXPECT_FALSE(cut);
 
   s.wrap = false;
   EXPECT_EQ(font->Layout("Hold and drag to paint the cubes", s).lines.size(), 1u);
@@ -191,6 +200,27 @@ TEST_F(TextTest, LabelDrawsItsGlyphsFromTheAtlasAndFitsBest) {
   ASSERT_NE(font, nullptr);
   EXPECT_LE(font->Measure(label->GetText(), used * 1.5f).x, 200 * 1.5f + 0.5f);
   EXPECT_GT(font->Measure(label->GetText(), (used + 1) * 1.5f).x, 200 * 1.5f);
+}
+
+TEST_F(TextTest, BestFitShrinksAWrappingLabelRatherThanCutAWord) {
+  // A pill too narrow for one long word at the largest size: the word must shrink, not split.
+  auto* label = MakeRect("label", nullptr, {0.5f, 0.5f}, {116, 64})->AddComponent<Text>();
+  label->SetText("\xC3\x9C" "berspringen");
+  label->bold = true;
+  label->bestFit = true;
+  label->maxSize = 30;
+  label->minSize = 10;
+  const TextLayout& layout = label->CurrentLayout();
+  EXPECT_EQ(layout.lines.size(), 1u);
+  EXPECT_FALSE(layout.breaksWord);
+  EXPECT_LE(layout.size.x, 116.5f);
+  EXPECT_LT(label->UsedFontSize(), 30.0f);
+
+  // Two words may still go on two lines at a larger size.
+  label->SetText("Weiter malen");
+  const TextLayout& two = label->CurrentLayout();
+  EXPECT_FALSE(two.breaksWord);
+  EXPECT_LE(two.size.y, 64.5f);
 }
 
 TEST_F(TextTest, BoldLabelsUseTheBoldFace) {

@@ -135,6 +135,23 @@ TEST_F(GalleryTest, PackTabsSwitchTheListOnScreen) {
   EXPECT_TRUE(g.coloredObjectTab->ActiveSelf());
   EXPECT_FALSE(g.packCroll->ActiveSelf());
   EXPECT_FALSE(g.modelScrollTab.at(ALL)->ActiveSelf());
+
+  // The tabs speak the player's language, also after a change made while they were hidden, and
+  // the highlight still finds its tab: tabs are matched by what they stand for.
+  auto& phrases = engine->Get<engine::Localization>();
+  ASSERT_TRUE(phrases.SetCurrentLanguage("German"));
+  g.ShowColoredObject(false);
+  Step();
+  EXPECT_EQ(tab(0)->text->GetText(), phrases.GetTranslation("MainMenu/ALL"));
+  EXPECT_NE(tab(0)->text->GetText(), tessera::CharacterManager::Instance->allTabName);
+  EXPECT_EQ(tab(0)->LabelName(), tessera::CharacterManager::Instance->allTabName);
+  EXPECT_EQ(tab(2)->text->GetText(), "Pack1") << "a pack without a phrase shows its name";
+  tab(2)->btnComponent->Click();
+  tab(0)->btnComponent->Click();
+  EXPECT_TRUE(tab(0)->highlightImg->Owner()->ActiveSelf());
+  EXPECT_FALSE(tab(2)->highlightImg->Owner()->ActiveSelf());
+  ASSERT_TRUE(phrases.SetCurrentLanguage("Russian"));
+  EXPECT_EQ(tab(0)->text->GetText(), phrases.GetTranslation("MainMenu/ALL"));
 }
 
 TEST_F(GalleryTest, ALockedModelOpensTheUnlockPopupAndItsFlagUnlocksIt) {

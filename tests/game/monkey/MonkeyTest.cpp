@@ -414,7 +414,7 @@ class MonkeyTest : public testing_support::ShippedGameHarness,
       } else {
         for (auto* b : TappableButtons())
           if (auto* tab = b->GetComponent<tessera::ModelPackCallBack>();
-              tab && tab->text.Get() && tab->text->GetText() == m.packName) {
+              tab && tab->LabelName() == m.packName) {
             Tap(ScreenRectOf(b->Owner()).Center());
             break;
           }

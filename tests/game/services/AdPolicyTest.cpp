@@ -116,10 +116,10 @@ TEST_F(AdPolicyTest, TheRewardedCardCountsDownAndCompletesOrIsSkipped) {
 
   House().ShowRewardedAd();
   EXPECT_TRUE(House().rewardedCard->ActiveSelf());
-  EXPECT_EQ(House().countdownText->GetText(), "REWARD IN 5");
+  EXPECT_EQ(House().countdownText->GetText(), "Reward in 5 s");
   EXPECT_FALSE(Ads().CanShowRewardedAd()) << "one card at a time";
   engine->StepSeconds(2.2);
-  EXPECT_EQ(House().countdownText->GetText(), "REWARD IN 3");
+  EXPECT_EQ(House().countdownText->GetText(), "Reward in 3 s");
   House().CloseRewarded();
   EXPECT_EQ(skipped, 1);
   EXPECT_EQ(completed, 0);

@@ -3,6 +3,8 @@
 // clipboard).
 #include <gtest/gtest.h>
 
+#include "engine/i18n/Localization.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -95,6 +97,17 @@ TEST_F(ScreenshotSharerTest, SharingBeforeAnyCaptureOnlyLogsTheFailure) {
   EXPECT_EQ(Clipboard(), "");
   ShareScreen().ShareGIF();
   EXPECT_TRUE(logs.Contains("ShareGIF failed: nothing was recorded."));
+}
+
+TEST_F(ScreenshotSharerTest, TheBuiltInMessageIsInThePlayersLanguage) {
+  auto& phrases = engine->Get<engine::Localization>();
+  ShareScreen().appName = "Tessera";
+  EXPECT_EQ(ShareScreen().BuildMessage(), "Look how I paint figures in Tessera");
+  ASSERT_TRUE(phrases.SetCurrentLanguage("Italian"));
+  const std::string italian = ShareScreen().BuildMessage();
+  EXPECT_EQ(italian, engine::FillPlaceholders(phrases.GetTranslation("Share/message"), {{"AppName", "Tessera"}}));
+  EXPECT_EQ(italian.find("[AppName]"), std::string::npos);
+  EXPECT_NE(italian, "Look how I paint figures in Tessera");
 }
 
 TEST_F(ScreenshotSharerTest, ShareSavesASanitisedPngPerShareAndCopiesTheFilledMessage) {

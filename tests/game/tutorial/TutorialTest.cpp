@@ -2,7 +2,13 @@
 // skipping, resuming at the stored step, and the gestures a running step lets through.
 #include <gtest/gtest.h>
 
+#include "engine/i18n/Localization.h"
+#include "engine/input/Input.h"
 #include "engine/io/Settings.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UiSystem.h"
+#include "game/model/CubeController.h"
 #include "engine/ui/Animator.h"
 #include "game/camera/CameraFixture.h"
 #include "game/camera/CameraMovement.h"
@@ -65,7 +71,7 @@ TEST_F(TutorialTest, FirstStartOffersTheTutorialFromTheFirstStepWithTheWelcomePo
   EXPECT_FALSE(Shown(Tutorial().instructionBoard));
   EXPECT_FALSE(Shown(Tutorial().animationContainer));
   EXPECT_FALSE(Shown(Tutorial().gameplayUI));
-  EXPECT_EQ(Tutorial().notificationText->GetText(), "Welcome to tutorial!");
+  EXPECT_EQ(Tutorial().notificationText->GetText(), "Welcome to the tutorial!");
 }
 
 TEST_F(TutorialTest, DisabledTutorialIsDoneAtTheFirstLoadWithNoOverlay) {
@@ -88,9 +94,10 @@ TEST_F(TutorialTest, EveryStepOfTheOrderEndsOnItsGestureThenTheFinishPopupEndsIt
   };
   const Expected steps[] = {
       {TutorialStep::Zoom, "Pinch to zoom", 1, &CameraMovement::CompleteZoomTutorial},
-      {TutorialStep::MoveCam, " Swipe to move camera", 2, &CameraMovement::CompleteMoveCamTutorial},
-      {TutorialStep::Paint, "Hold and darg to paint", 3, &PlayerController::CompletePaintTutorial},
-      {TutorialStep::Rotate, "Swipe to rotate camera", 0, &CameraMovement::CompleteRotateTutorial},
+      {TutorialStep::MoveCam, "Swipe with two fingers to move the camera", 2,
+       &CameraMovement::CompleteMoveCamTutorial},
+      {TutorialStep::Paint, "Hold and drag to paint", 3, &PlayerController::CompletePaintTutorial},
+      {TutorialStep::Rotate, "Swipe to rotate the camera", 0, &CameraMovement::CompleteRotateTutorial},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Expected& e = steps[i];
@@ -121,7 +128,7 @@ TEST_F(TutorialTest, EveryStepOfTheOrderEndsOnItsGestureThenTheFinishPopupEndsIt
   EXPECT_TRUE(Shown(Tutorial().notificationPopupFinish));
   EXPECT_TRUE(Shown(Tutorial().finishTutorialBtn));
   EXPECT_FALSE(Shown(Tutorial().startTutorialBtn));
-  EXPECT_EQ(Tutorial().notificationTextFinish->GetText(), "Well done! You are completed tutorial!");
+  EXPECT_EQ(Tutorial().notificationTextFinish->GetText(), "Well done! You have completed the tutorial!");
   Step(60);
   EXPECT_TRUE(Shown(Tutorial().notificationPopupFinish)) << "the finish popup waits for its control";
 
@@ -199,6 +206,59 @@ TEST_F(TutorialTest, ADamagedStoredStepStartsOverInsteadOfAddressingNoStep) {
   EXPECT_EQ(Tutorial().currentStepIndex, 0);
   Tutorial().StartTutorial();
   EXPECT_TRUE(WaitForStep(TutorialStep::Zoom));
+}
+
+TEST_F(TutorialTest, GestureStepsNameTheMouseGestureWhileTheMouseIsInUse) {
+  auto& input = engine->Get<engine::Input>();
+  auto& phrases = engine->Get<engine::Localization>();
+  OpenModel();
+  Tutorial().StartTutorial();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Zoom));
+  EXPECT_EQ(Tutorial().instructionText->GetText(), "Pinch to zoom");
+  input.PushPointerDevice(engine::PointerDevice::Mouse);
+  Step();
+  EXPECT_EQ(Tutorial().instructionText->GetText(), "Scroll to zoom") << "the running step follows the device";
+  input.PushPointerDevice(engine::PointerDevice::Touch);
+  Step();
+  EXPECT_EQ(Tutorial().instructionText->GetText(), "Pinch to zoom");
+
+  // In another language, from the start of the step; the paint step is the same for both.
+  ASSERT_TRUE(phrases.SetCurrentLanguage("German"));
+  input.PushPointerDevice(engine::PointerDevice::Mouse);
+  CameraMovement::CompleteZoomTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::MoveCam));
+  EXPECT_EQ(Tutorial().instructionText->GetText(), phrases.GetTranslation("Tutorial/moveCamMessageMouse"));
+  EXPECT_NE(phrases.GetTranslation("Tutorial/moveCamMessageMouse"), phrases.GetTranslation("Tutorial/moveCamMessage"));
+  CameraMovement::CompleteMoveCamTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Paint));
+  EXPECT_EQ(Tutorial().instructionText->GetText(), phrases.GetTranslation("Tutorial/paintMessage"));
+  PlayerController::CompletePaintTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Rotate));
+  EXPECT_EQ(Tutorial().instructionText->GetText(), phrases.GetTranslation("Tutorial/rotateMessageMouse"));
+}
+
+TEST_F(TutorialTest, ThePaintDemonstrationHoldsOnACubeThatAPressThereWouldPaint) {
+  OpenModel();
+  Tutorial().StartTutorial();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Zoom));
+  CameraMovement::CompleteZoomTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::MoveCam));
+  CameraMovement::CompleteMoveCamTutorial.Raise();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Paint));
+  Step();
+  // Where the finger goes down: the centre of the finger while the demonstration starts.
+  auto& ui = engine->Get<engine::ui::UiSystem>();
+  engine::SceneObject* finger = Tutorial().animator->Owner();
+  const glm::vec2 centre = ui.LocalRectOf(finger).Center();
+  const glm::vec2 press(ui.ScreenMatrixOf(finger) * glm::vec4(centre, 0, 1));
+  engine::RaycastHit hit;
+  ASSERT_TRUE(engine->Get<engine::Physics>().Raycast(engine::Camera::Main()->ScreenPointToRay(press), hit,
+                                                     PlayerController::PAINT_RAY_DISTANCE));
+  auto* cube = hit.object->GetComponent<tessera::CubeController>();
+  ASSERT_NE(cube, nullptr) << hit.object->Name();
+  EXPECT_FALSE(cube->hasColored);
+  EXPECT_EQ(cube->Owner()->Parent(), PlayerController::Current()->currentColorObject.Get())
+      << "a cube of the selected colour";
 }
 
 // The camera reading the tutorial's step; the fixture's tutorial is the real component.

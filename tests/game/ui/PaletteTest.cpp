@@ -75,10 +75,15 @@ TEST_F(PaletteTest, APickerSwatchRecoloursTheSelectedGroupAndItsButton) {
   EXPECT_EQ(Group(1)->currentColor, chosen);
   EXPECT_EQ(buttons[1]->btnImg->GetColor(), chosen);
   EXPECT_EQ(buttons[1]->highlightImg->GetColor(), chosen);
+  // The remaining-cubes badge of the selected colour follows at once, not at the next cube.
+  PlayerController& player = *PlayerController::Current();
+  ASSERT_TRUE(player.remainCubeContainer->ActiveSelf());
+  EXPECT_EQ(player.imgCube->GetColor(), chosen);
 
   picker->Owner()->GetChild(0)->GetComponent<engine::ui::Button>()->Click();  // authored colour
   EXPECT_EQ(Group(1)->currentColor, Group(1)->originalColor);
   EXPECT_EQ(buttons[1]->btnImg->GetColor(), Group(1)->originalColor);
+  EXPECT_EQ(player.imgCube->GetColor(), Group(1)->originalColor);
 
   // A numbered button also closes the picker.
   buttons[0]->button->Click();

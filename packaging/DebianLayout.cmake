@@ -1,0 +1,22 @@
+# Run by CPack on the staged files before it builds the Debian package: the programs move from
+# usr/bin to usr/games, as Debian keeps its games (they still find ../share/tessera from there),
+# and the shipped DejaVu fonts become links to Debian's copy of the very same files.
+file(GLOB stages LIST_DIRECTORIES true ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
+foreach(stage ${stages})
+  if(NOT IS_DIRECTORY ${stage}/usr/bin)
+    continue()
+  endif()
+  file(MAKE_DIRECTORY ${stage}/usr/games)
+  file(GLOB programs ${stage}/usr/bin/*)
+  foreach(program ${programs})
+    get_filename_component(name ${program} NAME)
+    file(RENAME ${program} ${stage}/usr/games/${name})
+  endforeach()
+  file(REMOVE_RECURSE ${stage}/usr/bin)
+  file(GLOB fonts ${stage}/usr/share/tessera/fonts/*.ttf)
+  foreach(font ${fonts})
+    get_filename_component(name ${font} NAME)
+    file(REMOVE ${font})
+    file(CREATE_LINK ../../fonts/truetype/dejavu/${name} ${font} SYMBOLIC)
+  endforeach()
+endforeach()

@@ -1,0 +1,245 @@
+// Every screen of the shipped scene in every language: each visible label's text fits its box at
+// the size it is drawn, and no word is cut across lines. Runs on the UI layout and the engine's
+// text measuring, which is what the renderer draws from.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/i18n/Localization.h"
+#include "engine/input/Input.h"
+#include "engine/io/Settings.h"
+#include "engine/ui/Text.h"
+#include "game/economy/DailyRewardController.h"
+#include "game/economy/RewardUIController.h"
+#include "engine/ui/RecyclingList.h"
+#include "game/gallery/ModelCallBack.h"
+#include "game/gallery/PopUpController.h"
+#include "game/services/AdDisplayer.h"
+#include "game/services/HouseAdProvider.h"
+#include "game/services/ScreenshotSharer.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/ui/LoadingUIController.h"
+#include "game/ui/SaveNotice.h"
+#include "game/ui/UIManager.h"
+#include "support/ShippedGameHarness.h"
+
+namespace {
+
+using tessera::TutorialManager;
+using tessera::TutorialStep;
+using testing_support::ShippedGameHarness;
+
+class LayoutInEveryLanguageTest : public ShippedGameHarness {
+ protected:
+  engine::Localization& Phrases() { return engine->Get<engine::Localization>(); }
+
+  // Taps the first playable model of the ALL list and waits until it can be painted.
+  bool OpenFirstModel() {
+    auto* list = tessera::CharacterSelectManager::Instance->allModelScroll->GetComponent<engine::ui::RecyclingList>();
+    for (size_t i = 0; i < list->Cells().size(); ++i)
+      if (auto* cell = list->Cells()[i].Get())
+        if (auto* model = cell->GetComponent<tessera::ModelCallBack>(); model && model->btnComponent.Get()) {
+          input->Tap(0, ScreenRectOf(cell).Center());
+          break;
+        }
+    for (int i = 0; i < 600 && !tessera::PlayerController::isPlay; ++i) Step();
+    Step(5);  // the tutorial checks 0.05 s after the load
+    return tessera::PlayerController::isPlay;
+  }
+
+  static std::string PathOf(engine::SceneObject* o) {
+    std::string path = o->Name();
+    for (engine::SceneObject* p = o->Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+    return path;
+  }
+
+  // Lays out every label that shows now and notes the ones that spill out of their box.
+  void CheckLabels(const std::string& screen) {
+    Step();  // phrase labels refresh, lists place their cells
+    ++checkedScreens_;
+    auto& ui = Ui();
+    for (engine::ui::Text* text : scene().FindObjectsOfType<engine::ui::Text>(false)) {
+      engine::SceneObject* o = text->Owner();
+      if (!o->ActiveInHierarchy() || !text->Enabled() || text->GetText().empty()) continue;
+      const glm::vec2 box = ui.LocalRectOf(o).Size() * ui.CanvasScaleOf(o);
+      const engine::ui::TextLayout& layout = text->CurrentLayout();
+      std::string what;
+      if (layout.breaksWord) what = "cuts a word across lines";
+      else if (layout.size.x > box.x + 1) what = "is wider than its box";
+      else if (!text->truncate && layout.size.y > box.y + 1) what = "is taller than its box";
+      if (what.empty()) continue;
+      std::ostringstream fault;
+      fault << Phrases().CurrentLanguage() << ", " << screen << ": " << PathOf(o) << " \"" << text->GetText()
+            << "\" " << what << " (" << layout.size.x << " x " << layout.size.y << " in " << box.x << " x "
+            << box.y << " px at " << text->UsedFontSize() << ")";
+      faults_.push_back(fault.str());
+    }
+  }
+
+  void ShowStep(const std::string& name) {
+    CheckLabels("tutorial " + name);
+    engine->Get<engine::Input>().PushPointerDevice(engine::PointerDevice::Mouse);
+    CheckLabels("tutorial " + name + " with a mouse");
+    engine->Get<engine::Input>().PushPointerDevice(engine::PointerDevice::Touch);
+    Step();
+  }
+
+  void TutorialScreens() {
+    auto& tutorial = *TutorialManager::Instance;
+    // As after leaving the model: the paint step's hint may point at the same cube again.
+    tessera::PlayerController::Current()->cubeFound = nullptr;
+    tutorial.ResetTutorial();
+    tutorial.CheckTutorial();
+    CheckLabels("tutorial welcome");
+    tutorial.StartTutorial();
+    const std::pair<TutorialStep, engine::Event<>*> steps[] = {
+        {TutorialStep::Zoom, &tessera::CameraMovement::CompleteZoomTutorial},
+        {TutorialStep::MoveCam, &tessera::CameraMovement::CompleteMoveCamTutorial},
+        {TutorialStep::Paint, &tessera::PlayerController::CompletePaintTutorial},
+        {TutorialStep::Rotate, &tessera::CameraMovement::CompleteRotateTutorial},
+    };
+    for (const auto& [step, done] : steps) {
+      ASSERT_TRUE(StepUntilStep(step)) << static_cast<int>(step);
+      ShowStep(TutorialManager::PhraseOf(step));
+      done->Raise();
+    }
+    ASSERT_TRUE(StepUntilStep(TutorialStep::Waiting));
+    ASSERT_TRUE(tutorial.finishTutorialBtn->ActiveInHierarchy());
+    CheckLabels("tutorial finish");
+    tutorial.EndTutorial();
+  }
+
+  bool StepUntilStep(TutorialStep step) {
+    for (int i = 0; i < 120; ++i) {
+      if (TutorialManager::Step() == step) return true;
+      Step();
+    }
+    return false;
+  }
+
+  void PaintingScreens() {
+    auto* player = tessera::PlayerController::Current();
+    CheckLabels("painting");
+    player->ShowColorScroll(true);
+    CheckLabels("colour picker");
+    player->ShowColorScroll(false);
+    auto* complete = tessera::UIManager::Instance->completeUI.Get();
+    complete->SetActive(true);
+    CheckLabels("completion card");
+    tessera::UIManager::Instance->ShowShareUI();
+    if (auto* share = tessera::UIManager::Instance->shareUIController.Get())
+      if (auto* status = share->statusText.Get())
+        status->SetText(Phrases().Format("Share/saved", {"/home/player/Pictures/screenshot.png"}) + "\n" +
+                        Phrases().GetTranslation("Share/copied"));
+    CheckLabels("share screen");
+    tessera::UIManager::Instance->HideShareUI();
+    complete->SetActive(false);
+  }
+
+  void GalleryScreens() {
+    auto& m = *tessera::UIManager::Instance;
+    tessera::AdDisplayer::Instance->watchAdToEarnCoins = true;
+    m.ShowDailyRewardBtn();
+    m.ShowWatchForCoinsBtn();
+    CheckLabels("gallery");
+    auto* daily = tessera::DailyRewardController::Instance;
+    daily->StoreNextRewardTime(daily->Now() + std::chrono::hours(5) + std::chrono::minutes(59));
+    CheckLabels("gallery, reward later");
+    settings().DeleteKey(tessera::DailyRewardController::NextRewardTimePPK);
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
+    CheckLabels("gallery, painted models");
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
+
+    auto& popup = *tessera::PopUpController::Instance;
+    for (const char* message : {"ADS/watchToUnlock", "ADS/MoreHint", "ADS/MoreBomb"}) {
+      for (bool ready : {true, false}) {
+        settings().SetInt(tessera::HouseAdProvider::PPK_ADS_READY, ready ? 1 : 0);
+        popup.SetMassage(Phrases().GetTranslation(message));
+        popup.ShowPopUp(true, nullptr, nullptr, tessera::PopupType::Unlock);
+        CheckLabels(std::string("unlock popup ") + message + (ready ? "" : ", no video"));
+        popup.HidePopUp();
+      }
+    }
+    settings().SetInt(tessera::HouseAdProvider::PPK_ADS_READY, 1);
+    popup.SetMassage(Phrases().GetTranslation("MainMenu/DeleteInGallery"));
+    popup.ShowPopUp(false, nullptr, nullptr, tessera::PopupType::Delete);
+    CheckLabels("delete popup");
+    popup.HidePopUp();
+
+    m.ShowSettingsUI();
+    CheckLabels("settings");
+    m.HideSettingsUI();
+
+    auto* loading = tessera::LoadingUIController::instance;
+    loading->Show();
+    CheckLabels("loading");
+    engine->StepSeconds(0.25);
+    CheckLabels("loading, with its dot");
+    loading->Hide();
+
+    auto* reward = m.rewardUI.Get();
+    reward->SetActive(true);
+    auto* controller = reward->GetComponent<tessera::RewardUIController>();
+    controller->congratsText->SetActive(true);
+    controller->reward->SetActive(true);
+    controller->rewardText->SetText("50");
+    CheckLabels("reward");
+    reward->SetActive(false);
+
+    for (const char* phrase : {tessera::SaveNotice::PROGRESS_FAILED_PHRASE, tessera::SaveNotice::THUMBNAIL_FAILED_PHRASE,
+                               tessera::SaveNotice::SETTINGS_FAILED_PHRASE}) {
+      auto* notice = scene().FindObjectOfType<tessera::SaveNotice>(true);
+      notice->message->phraseName = phrase;
+      notice->message->Refresh();
+      notice->container->SetActive(true);
+      CheckLabels(std::string("save notice ") + phrase);
+      notice->container->SetActive(false);
+    }
+  }
+
+  void AdvertisementScreens() {
+    auto* house = dynamic_cast<tessera::HouseAdProvider*>(tessera::AdDisplayer::GetAdService());
+    ASSERT_NE(house, nullptr);
+    house->ShowInterstitial();
+    CheckLabels("interstitial card");
+    house->CloseInterstitial();
+    house->ShowRewardedAd();
+    CheckLabels("rewarded card");
+    house->CloseRewarded();
+    house->ShowBanner(tessera::BannerAdPos::Bottom);
+    CheckLabels("banner");
+    house->HideBanner();
+  }
+
+  std::vector<std::string> faults_;
+  int checkedScreens_ = 0;
+};
+
+TEST_F(LayoutInEveryLanguageTest, EveryLabelOfEveryScreenFitsItsBoxInEveryLanguage) {
+  Build(/*tutorial=*/true);
+  // The first model, opened as a player would; the tutorial offers itself over it.
+  ASSERT_TRUE(OpenFirstModel());
+  const std::vector<std::string> languages = Phrases().Languages();
+  ASSERT_EQ(languages.size(), 7u);
+  for (const std::string& language : languages) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(Phrases().SetCurrentLanguage(language));
+    TutorialScreens();
+    PaintingScreens();
+    AdvertisementScreens();
+    auto& m = *tessera::UIManager::Instance;
+    m.ShowGameplayUI(false);
+    m.selectionUi->SetActive(true);
+    GalleryScreens();
+    m.selectionUi->SetActive(false);
+    m.ShowGameplayUI(true);
+  }
+  EXPECT_GT(checkedScreens_, 7 * 30);
+  std::string all;
+  for (const auto& f : faults_) all += "\n  " + f;
+  EXPECT_TRUE(faults_.empty()) << faults_.size() << " labels do not fit:" << all;
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The shipped game scene drawn through the headless GL renderer, screen by screen, in every
+// language: each picture is kept for people to look at (TESSERA_TEST_OUTPUT_DIR/screens/).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "GlTestSupport.h"
+#include "app/scene/GameScene.h"
+#include "engine/i18n/Localization.h"
+#include "engine/io/Settings.h"
+#include "engine/ui/RecyclingList.h"
+#include "game/camera/CameraMovement.h"
+#include "game/economy/RewardUIController.h"
+#include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ModelCallBack.h"
+#include "game/gallery/PopUpController.h"
+#include "game/painting/PlayerController.h"
+#include "game/services/AdDisplayer.h"
+#include "game/services/HouseAdProvider.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/ui/UIManager.h"
+#include "support/GameStatics.h"
+
+namespace {
+
+using tessera::TutorialManager;
+using tessera::TutorialStep;
+using tessera::UIManager;
+
+class ScreenPicturesTest : public platform_tests::HeadlessGlTest {
+ protected:
+  void SetUp() override {
+    testing_support::ResetGameStatics();
+    Open({360, 640, platform::gl::GlApi::DesktopCore});  // half size: enough to read, quick to draw
+  }
+  void TearDown() override {
+    context.reset();
+    engine.reset();
+    testing_support::ResetGameStatics();
+  }
+
+  // Draws the next frame and keeps it as <language>-<n>-<name>.png; the picture must show
+  // something besides the background.
+  void Picture(const std::string& name) {
+    auto image = context->RenderFrameToImage();
+    ASSERT_TRUE(image.Ok()) << image.ErrorMessage();
+    const std::string language = engine->Get<engine::Localization>().CurrentLanguage();
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", ++count_);
+    std::filesystem::create_directories(platform_tests::OutputPath("screens"));
+    platform_tests::KeepPicture(*image, "screens/" + language + "-" + number + "-" + name + ".png");
+    const auto corner = image->GetPixelBytes(0, 0);
+    bool varied = false;
+    for (int y = 0; y < image->Height() && !varied; y += 37)
+      for (int x = 0; x < image->Width() && !varied; x += 29) varied = image->GetPixelBytes(x, y) != corner;
+    EXPECT_TRUE(varied) << name << " in " << language << " drew nothing";
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) (void)context->RenderFrameToImage();
+  }
+
+  bool WaitForStep(TutorialStep step) {
+    for (int i = 0; i < 120; ++i) {
+      if (TutorialManager::Step() == step) return true;
+      engine->StepFrames(1);
+    }
+    return false;
+  }
+
+  int count_ = 0;
+};
+
+TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
+  tessera::GameSceneOptions options;
+  options.loadSounds = false;
+  options.thumbnailSize = 64;
+  tessera::BuildGameScene(*engine, options);
+  Frames(3);
+  auto& phrases = engine->Get<engine::Localization>();
+  auto& m = *UIManager::Instance;
+  tessera::AdDisplayer::Instance->watchAdToEarnCoins = true;
+
+  auto* list = tessera::CharacterSelectManager::Instance->allModelScroll->GetComponent<engine::ui::RecyclingList>();
+  ASSERT_FALSE(list->Cells().empty());
+  bool opened = false;
+  for (size_t i = 0; i < list->Cells().size() && !opened; ++i)
+    if (auto* cell = list->Cells()[i].Get())
+      if (auto* model = cell->GetComponent<tessera::ModelCallBack>(); model && model->btnComponent.Get()) {
+        model->btnComponent->Click();
+        opened = true;
+      }
+  ASSERT_TRUE(opened);
+  for (int i = 0; i < 300 && !tessera::PlayerController::isPlay; ++i) engine->StepFrames(1);
+  ASSERT_TRUE(tessera::PlayerController::isPlay);
+  engine->StepFrames(5);
+
+  for (const std::string& language : phrases.Languages()) {
+    SCOPED_TRACE(language);
+    count_ = 0;
+    ASSERT_TRUE(phrases.SetCurrentLanguage(language));
+    auto& tutorial = *TutorialManager::Instance;
+    tutorial.timeWaiting = 0;  // every frame here is drawn: no pauses between the steps
+    tessera::PlayerController::Current()->cubeFound = nullptr;
+    tutorial.ResetTutorial();
+    tutorial.CheckTutorial();
+    Picture("tutorial-welcome");
+    tutorial.StartTutorial();
+    ASSERT_TRUE(WaitForStep(TutorialStep::Zoom));
+    Picture("tutorial-zoom");
+    tessera::CameraMovement::CompleteZoomTutorial.Raise();
+    ASSERT_TRUE(WaitForStep(TutorialStep::MoveCam));
+    tessera::CameraMovement::CompleteMoveCamTutorial.Raise();
+    ASSERT_TRUE(WaitForStep(TutorialStep::Paint));
+    Frames(2);
+    Picture("tutorial-paint");
+    tessera::PlayerController::CompletePaintTutorial.Raise();
+    ASSERT_TRUE(WaitForStep(TutorialStep::Rotate));
+    tessera::CameraMovement::CompleteRotateTutorial.Raise();
+    engine->StepFrames(3);
+    Picture("tutorial-finish");
+    tutorial.EndTutorial();
+    Picture("painting");
+    tessera::PlayerController::Current()->ShowColorScroll(true);
+    Picture("picker");
+    tessera::PlayerController::Current()->ShowColorScroll(false);
+    m.completeUI->SetActive(true);
+    Picture("completion");
+    m.ShowShareUI();
+    Picture("share");
+    m.HideShareUI();
+    m.completeUI->SetActive(false);
+
+    auto* house = dynamic_cast<tessera::HouseAdProvider*>(tessera::AdDisplayer::GetAdService());
+    ASSERT_NE(house, nullptr);
+    house->ShowInterstitial();
+    Picture("interstitial");
+    house->CloseInterstitial();
+    house->ShowRewardedAd();
+    Picture("rewarded");
+    house->CloseRewarded();
+
+    m.ShowGameplayUI(false);
+    m.selectionUi->SetActive(true);
+    m.ShowDailyRewardBtn();
+    m.ShowWatchForCoinsBtn();
+    Picture("gallery");
+    m.ShowSettingsUI();
+    Picture("settings");
+    m.HideSettingsUI();
+    auto& popup = *tessera::PopUpController::Instance;
+    popup.SetMassage(phrases.GetTranslation("ADS/watchToUnlock"));
+    popup.ShowPopUp(true, nullptr, nullptr, tessera::PopupType::Unlock);
+    Picture("unlock");
+    popup.HidePopUp();
+    auto* reward = m.rewardUI.Get();
+    reward->SetActive(true);
+    auto* controller = reward->GetComponent<tessera::RewardUIController>();
+    controller->animatedGiftBox->SetActive(false);
+    controller->congratsText->SetActive(true);
+    controller->sunburst->SetActive(true);
+    controller->reward->SetActive(true);
+    controller->rewardText->SetText("50");
+    Picture("reward");
+    reward->SetActive(false);
+    m.selectionUi->SetActive(false);
+    m.ShowGameplayUI(true);
+  }
+}
+
+}  // namespace
