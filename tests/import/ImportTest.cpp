@@ -253,6 +253,19 @@ TEST_F(ImportTest, AnImportedModelPlaysToTheEndSurvivesARestartAndLeavesNoFileWh
   EXPECT_TRUE(models->empty());
 }
 
+TEST_F(ImportTest, AnImportBesideTheRunningGameLeavesItsGalleryAndCameraAlone) {
+  Build(Packs({1}));
+  ASSERT_NE(tessera::CameraMovement::Instance, nullptr);
+  tessera::ImportRequest request;
+  request.file = WriteVox();
+  bool gameStayedOn = true;
+  ASSERT_TRUE(tessera::ImportPlayerModel(request, nullptr, [&](std::string_view, float) {
+                gameStayedOn = gameStayedOn && Gallery().Enabled() && tessera::CameraMovement::Instance->Enabled();
+              }).Ok());
+  EXPECT_TRUE(gameStayedOn);
+  EXPECT_TRUE(Gallery().Enabled());
+}
+
 TEST_F(ImportTest, RemovingAModelMovesTheProgressOfTheModelsAfterIt) {
   const std::string vox = WriteVox();
   for (const char* name : {"a", "b", "c"}) {

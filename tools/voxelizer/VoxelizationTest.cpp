@@ -76,8 +76,12 @@ void VoxelizationTest::ShowGameUI(bool isShow) {
     if (auto* controller = p->GetComponent<tessera::PlayerController>()) controller->SetEnabled(isShow);
     p->SetActive(isShow);
   }
-  if (tessera::CameraMovement* camera = tessera::CameraMovement::Instance) camera->SetEnabled(isShow);
-  if (tessera::CharacterSelectManager* select = tessera::CharacterSelectManager::Instance) select->SetEnabled(isShow);
+  // Only the game of this scene: an import runs in an engine of its own beside the running game.
+  if (tessera::CameraMovement* camera = tessera::CameraMovement::Instance; camera && &camera->GetScene() == &GetScene())
+    camera->SetEnabled(isShow);
+  if (tessera::CharacterSelectManager* select = tessera::CharacterSelectManager::Instance;
+      select && &select->GetScene() == &GetScene())
+    select->SetEnabled(isShow);
   engine::SceneObject* gallery = characterSelectionUI.Get();
   if (gallery) {
     for (size_t i = 0; i < gallery->ChildCount(); ++i) {
