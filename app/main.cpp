@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/autoplay/Autoplay.h"
@@ -24,7 +25,9 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/PackList.h"
 #include "game/gallery/UserModels.h"
+#include "game/painting/PlayerController.h"
 #include "platform/DeviceServicesBridge.h"
+#include "platform/QuitSignals.h"
 #include "platform/headless/HeadlessContext.h"
 #include "platform/sdl/SdlApp.h"
 
@@ -53,7 +56,57 @@ struct Options {
   std::string screenshot;
   tessera::ImportRequest import;
   std::string deleteModel;
+  double fps = 0;
+  std::string progressLog;
 };
+
+// Writes the count of painted cubes of the model on screen with the real time, whenever it
+// changes: what a crash test compares the save with after killing the game.
+class PaintProgressLog : public engine::Component {
+ public:
+  std::FILE* file = nullptr;
+  ~PaintProgressLog() override {
+    if (file) std::fclose(file);
+  }
+
+ protected:
+  void Update() override {
+    const tessera::PlayerController* player = tessera::PlayerController::Current();
+    // From the moment painting is live: the first line is what the save restored.
+    if (!file || !player || !tessera::PlayerController::isPlay) return;
+    if (player->coloredObjectCount == logged_) return;
+    logged_ = player->coloredObjectCount;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(file, "painted %d at %.3f\n", logged_, now);
+    std::fflush(file);
+  }
+
+ private:
+  int logged_ = -1;
+};
+
+// False (after saying why) when the log cannot be opened.
+bool AddProgressLog(engine::Engine& engine, const Options& options) {
+  if (options.progressLog.empty()) return true;
+  std::FILE* file = std::fopen(options.progressLog.c_str(), "w");
+  if (!file) {
+    std::fprintf(stderr, "tessera: cannot write the progress log '%s'\n", options.progressLog.c_str());
+    return false;
+  }
+  engine.GetScene().CreateObject("PaintProgressLog")->AddComponent<PaintProgressLog>()->file = file;
+  return true;
+}
+
+// One headless frame at the fixed step, paced to `fps` frames a second of real time when given;
+// false once the game has quit (a quit signal counts).
+bool StepHeadless(engine::Engine& engine, const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
+  (void)platform::QuitOnSignal(engine);
+  engine.Step(engine.time.FixedStep());
+  if (options.fps > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / options.fps));
+  return !engine.QuitRequested();
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -130,11 +183,17 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   tessera::BuildGameScene(engine, sceneOptions);
   auto* autoplay = engine.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
   if (!AimAutoplay(*autoplay, options)) return 2;
+  if (!AddProgressLog(engine, options)) return 2;
 
   const auto began = std::chrono::steady_clock::now();
   constexpr int64_t MAX_FRAMES = 5'000'000;
-  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && !engine.QuitRequested())
-    engine.Step(engine.time.FixedStep());
+  while (!autoplay->Report().finished && engine.time.frameCount < MAX_FRAMES && StepHeadless(engine, options)) {
+  }
+  if (engine.QuitRequested()) {
+    // Stopped from outside (a signal); the quit has saved the progress.
+    std::printf("autoplay: stopped before the end\n");
+    return 1;
+  }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const tessera::AutoplayReport report = autoplay->Report();
   PrintSummary(report, wall);
@@ -171,7 +230,9 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
     std::printf("packs: %d, models: %d, current pick: pack %d model %d\n", packs->PackCount(), models,
                 packs->ValidPackIndex(), packs->ValidModelIndex());
   }
-  engine.StepSeconds(options.seconds);
+  const double end = engine.time.time + options.seconds - 1e-9;
+  while (engine.time.time < end && StepHeadless(engine, options)) {
+  }
   if (auto* gm = tessera::GameManager::Instance)
     std::printf("after %.1f s (%lld frames): state %s\n", engine.time.time,
                 static_cast<long long>(engine.time.frameCount), StateName(gm->GameState()));
@@ -229,7 +290,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
     tessera::BuildGameScene(e, sceneOptions);
     if (!options.autoplay) return;
     auto* autoplay = e.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
-    aimed = AimAutoplay(*autoplay, options);
+    aimed = AimAutoplay(*autoplay, options) && AddProgressLog(e, options);
     if (!aimed) {
       e.Quit();
       return;
@@ -249,8 +310,9 @@ int RunWindow(engine::Engine& engine, const Options& options) {
 // Every option of the game, with the help that --help prints and the manual page repeats.
 engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
-                             "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N]] [--frames N]\n"
-                             "               [--autoplay [--pack P] [--model M] [--screenshot FILE]]\n"
+                             "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N] [--fps N]]\n"
+                             "               [--frames N] [--autoplay [--pack P] [--model M] [--screenshot FILE]\n"
+                             "               [--progress-log FILE]]\n"
                              "               [--import FILE [--name NAME] [--size S|M|L] [--colors N]] [--delete-model NAME]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
@@ -258,6 +320,8 @@ engine::cli::Parser GameCommandLine(Options& o) {
       .Flag("--headless", "run the game loop without a window and report what happened", o.headless)
       .Number("--seconds", "N", "how long the headless loop runs (default 3)", o.seconds, "a number of seconds, 0 or more",
               [](double s) { return s >= 0; })
+      .Number("--fps", "N", "headless: at most N frames a second of real time (default: as fast as\nit can)",
+              o.fps, "a number of frames a second, 0 or more", [](double f) { return f >= 0; })
       .Number("--frames", "N", "close the window after N frames (smoke tests)", o.frames,
               "a whole number of frames, 0 or more", [](long long n) { return n >= 0; })
       .Flag("--autoplay",
@@ -282,6 +346,10 @@ engine::cli::Parser GameCommandLine(Options& o) {
              })
       .Number("--colors", "N", "with --import: at most N colours, 2 to 16 (default 12)", o.import.colors,
               "a whole number from 2 to 16", [](int n) { return n >= tessera::IMPORT_MIN_COLORS && n <= tessera::IMPORT_MAX_COLORS; })
+      .Text("--progress-log", "FILE",
+            "with --autoplay: a line 'painted N at T' whenever the count of painted\n"
+            "cubes changes (T: seconds since 1970), for crash tests",
+            o.progressLog)
       .Text("--delete-model", "NAME", "remove one of your own models with its progress and thumbnail", o.deleteModel);
   return parser;
 }
@@ -312,6 +380,9 @@ int main(int argc, char** argv) {
     return Fail("--name, --size and --colors go with --import");
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
     std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
+  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty() ||
+                            !options.progressLog.empty())) {
+    std::fprintf(stderr, "tessera: --pack, --model, --screenshot and --progress-log go with --autoplay\n");
     return 2;
   }
   if (!options.screenshot.empty() && !options.headless) {
@@ -331,6 +402,8 @@ int main(int argc, char** argv) {
     engine::paths::SetPersistentDataPath(pattern);
   }
 
+  // SIGTERM and SIGINT quit the way closing the window does: progress saved first.
+  platform::InstallQuitSignals();
   int status = 0;
   {
     engine::Engine engine;

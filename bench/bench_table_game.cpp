@@ -7,7 +7,9 @@
 //   loading   CPU of reading, building and setting a model up (its batches run back to back)
 //             against the batch waits it is designed with; goal: at most a tenth
 //   saving    writing and reading a save of about 50 000 painted cubes against writing the same
-//             bytes raw (the same durable write, without the record); goal: at most 5 each
+//             bytes raw (the same durable write, without the record); goal: at most 5 each. And
+//             the main thread's part of an autosave of that record (the copy handed to the
+//             writer's worker) against one frame at 60 frames a second; goal: at most 1
 //   memory    peak resident memory per cube of a loaded model; goal: at most 2 KiB at 50 000
 //             cubes (smaller models are shown, not judged: fixed costs on fewer cubes). Each case
 //             must run in a process of its own (scripts/bench does): the peak is the process's.
@@ -42,7 +44,10 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
+#include "game/gallery/CharacterManager.h"
+#include "game/painting/AutoSave.h"
 #include "game/painting/PlayerController.h"
+#include "game/persistence/DataController.h"
 #include "game/persistence/JsonData.h"
 
 namespace {
@@ -345,6 +350,47 @@ void BM_TableSaving(benchmark::State& state) {
   }
   (void)engine::files::Delete(savePath);
   (void)engine::files::Delete(rawPath);
+
+  // The autosave as the game makes it, every cube of the record one change newer each time; its
+  // frame pays for what happens on the main thread only. The slowest run counts: a frame budget
+  // is about the worst frame.
+  engine::Engine& e = *w.engine;
+  e.GetScene().CreateObject("Packs")->AddComponent<tessera::CharacterManager>();
+  (void)tessera::DataController::Instance();
+  auto* autoSave = tessera::PlayerController::instance->GetComponent<tessera::AutoSave>();
+  double fakeSeconds = 0;
+  autoSave->clock = [&fakeSeconds] {
+    return tessera::AutoSave::Clock::time_point(
+        std::chrono::duration_cast<tessera::AutoSave::Clock::duration>(std::chrono::duration<double>(fakeSeconds)));
+  };
+  tessera::Model::currentData = std::make_shared<tessera::JsonData>(record);
+  tessera::PlayerController::currentModel = root;
+  (void)autoSave->Tick();  // takes the loaded record as what its file holds
+  constexpr double FRAME_MS = 1000.0 / 60.0;
+  double slowestAutosave = 0;
+  double slowestWrite = 0;
+  for (int i = 0; i < RUNS; ++i) {
+    tessera::Model::currentData->listColoredObjectIndex->push_back(record.listColoredObjectIndex->front());
+    fakeSeconds += 3;
+    const double start = bench::WallSeconds();
+    const bool queued = autoSave->Tick();
+    slowestAutosave = std::max(slowestAutosave, bench::WallSeconds() - start);
+    if (!queued) {
+      state.SkipWithError("the autosave did not write a changed record");
+      return;
+    }
+    const double waitStart = bench::WallSeconds();
+    tessera::DataController::Instance()->WaitForBackgroundWrites();
+    slowestWrite = std::max(slowestWrite, bench::WallSeconds() - waitStart);
+  }
+  const std::string entries = CubesText(static_cast<int>(record.listColoredObjectIndex->size())) + " entries";
+  bench::Report(state, {"saving: main-thread cost of an autosave of " + entries + " / one frame at 60 fps",
+                        slowestAutosave * 1e3, FRAME_MS, "ms", Goal::AtMost, 1,
+                        "slowest of 9: the copy handed to the worker"});
+  bench::Report(state, {"saving: the worker's write of that autosave / one frame at 60 fps", slowestWrite * 1e3,
+                        FRAME_MS, "ms", Goal::None, 0, "slowest of 9: what would stall a frame on the main thread"});
+  tessera::PlayerController::currentModel.Reset();
+  tessera::Model::currentData.reset();
 }
 BENCHMARK(BM_TableSaving)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -117,10 +117,30 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   gm->playerController = pc;
   pc->showDebug = false;  // the save-file log lines (whole files) are for development
 
+  // The hint marker keeps sparkling on its cube (cubes are about 0.02 across) until it is painted
+  // or the player turns away.
   auto* hint = scene.CreateObject("PointEffect")->AddComponent<engine::ParticleSystem>();
+  hint->startColor = engine::Color{1.0f, 0.45f, 0.2f, 1.0f};
+  hint->startLifetime = 0.7f;
+  hint->startSpeed = 0.02f;
+  hint->startSize = 0.016f;
+  hint->endSizeScale = 0.5f;
+  hint->shapeRadius = 0.004f;
+  hint->burstCount = 6;
+  hint->rateOverTime = 14;
+  hint->duration = 1;
+  hint->loop = true;
   hint->Owner()->SetActive(false);
   pc->pointEffect = hint;
+  // The paint burst stays within about a cube of the painted one and is gone quickly, so it never
+  // hides the cubes the stroke is about to reach.
   auto* burst = scene.CreateObject("CubePainted")->AddComponent<engine::ParticleSystem>();
+  burst->startLifetime = 0.25f;
+  burst->startSpeed = 0.12f;
+  burst->startSize = 0.012f;
+  burst->endSizeScale = 0.2f;
+  burst->burstCount = 8;
+  burst->duration = 0.25f;
   burst->Owner()->SetActive(false);
   pc->cubePainted = burst;
   scene.CreateObject("BackKey")->AddComponent<AndroidBackButtonHandler>();

@@ -1,5 +1,6 @@
 // Component: a behaviour attached to a scene object, with the lifecycle Awake, OnEnable, Start,
-// Update, LateUpdate, OnDisable, OnDestroy, OnApplicationQuit, and frame tasks it owns.
+// Update, LateUpdate, OnDisable, OnDestroy, OnApplicationFocus, OnApplicationQuit, and frame
+// tasks it owns.
 // The scene drives the calls; a component never outlives its object.
 #pragma once
 
@@ -51,6 +52,9 @@ class Component : public Object {
   virtual void LateUpdate() { hasLateUpdate_ = false; }
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
+  // The application lost the player's attention (window focus lost, minimised, sent to the
+  // background: it may be stopped without warning from here on) or got it back.
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
   // Called when the world placement of the owner (or an ancestor) changed, for components
   // that asked for it with WantTransformChanges().
   virtual void OnTransformChanged() {}

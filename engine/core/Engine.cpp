@@ -78,4 +78,17 @@ void Engine::StepSeconds(double seconds) {
 
 void Engine::Quit() { quitRequested_ = true; }
 
+void Engine::NotifyApplicationFocus(bool hasFocus) {
+  if (hasFocus == hasFocus_ || quitNotified_) return;
+  hasFocus_ = hasFocus;
+  Engine* outer = g_current;
+  g_current = this;
+  scene_->NotifyApplicationFocus(hasFocus);
+  if (!hasFocus) {
+    auto r = settings_->Flush();
+    (void)r;  // Flush logs its own failure
+  }
+  g_current = outer;
+}
+
 }  // namespace engine

@@ -55,6 +55,11 @@ class Engine {
 
   void Quit();  // asks the frame loop to stop after this frame; runs OnApplicationQuit once
   [[nodiscard]] bool QuitRequested() const { return quitRequested_; }
+  // The platform says the application lost (or got back) the player's attention: runs
+  // OnApplicationFocus at once on every component when it changes; on a loss the stored settings
+  // are flushed too, as the process may be stopped or killed from then on.
+  void NotifyApplicationFocus(bool hasFocus);
+  [[nodiscard]] bool HasFocus() const { return hasFocus_; }
 
   template <typename T>
   T& Get() {
@@ -92,6 +97,7 @@ class Engine {
   std::function<void()> render_;
   bool quitRequested_ = false;
   bool quitNotified_ = false;
+  bool hasFocus_ = true;
 };
 
 }  // namespace engine

@@ -322,7 +322,7 @@ void Scene::DestroyNonPersistent() {
   for (SceneObject* o : doomed) DestroyImmediate(o);
 }
 
-void Scene::NotifyApplicationQuit() {
+std::vector<Ref<Component>> Scene::AwokenComponents() const {
   std::vector<Ref<Component>> all;
   std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
     for (auto& c : o->components_)
@@ -330,8 +330,17 @@ void Scene::NotifyApplicationQuit() {
     for (auto& child : o->children_) collect(child.get());
   };
   for (auto& root : roots_) collect(root.get());
-  for (auto& ref : all)
+  return all;
+}
+
+void Scene::NotifyApplicationQuit() {
+  for (auto& ref : AwokenComponents())
     if (Component* c = ref.Get()) c->OnApplicationQuit();
+}
+
+void Scene::NotifyApplicationFocus(bool hasFocus) {
+  for (auto& ref : AwokenComponents())
+    if (Component* c = ref.Get()) c->OnApplicationFocus(hasFocus);
 }
 
 void Scene::Clear() {

@@ -98,6 +98,7 @@ class Scene {
   void RunLateUpdates();
   void EndFrame();  // deferred destruction, memory release, pending scene load
   void NotifyApplicationQuit();
+  void NotifyApplicationFocus(bool hasFocus);
   // Destroys everything, kept objects included (engine shutdown).
   void Clear();
 
@@ -114,6 +115,8 @@ class Scene {
   std::unique_ptr<SceneObject> DetachOwned(SceneObject* object);
   void FinishBatch();
   void DestroyNonPersistent();
+  // Every awoken component, as references: a notified one may destroy others.
+  [[nodiscard]] std::vector<Ref<Component>> AwokenComponents() const;
 
   Engine* engine_;
   std::string name_;

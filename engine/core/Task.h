@@ -6,6 +6,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -25,13 +26,41 @@ struct WaitForSeconds {
 };
 // co_await EndOfFrame{}: resume after this frame has been drawn.
 struct EndOfFrame {};
+namespace detail {
+// The condition of a WaitUntil/WaitWhile. GCC 12 destroys the temporaries of a co_await operand
+// twice, so this holder's destructor is idempotent, and a temporary callable whose own
+// destructor does something (captures a string, a shared pointer, ...) is refused at compile
+// time: name the lambda first (`auto ready = [...]{...}; co_await WaitUntil{ready};`).
+class TaskCondition {
+ public:
+  template <class F>
+  explicit TaskCondition(F&& fn) : fn_(new std::function<bool()>(std::forward<F>(fn))) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "a temporary condition with captures that need destroying: name it before co_await");
+  }
+  TaskCondition(TaskCondition&& other) noexcept : fn_(std::exchange(other.fn_, nullptr)) {}
+  TaskCondition(const TaskCondition&) = delete;
+  TaskCondition& operator=(const TaskCondition&) = delete;
+  TaskCondition& operator=(TaskCondition&&) = delete;
+  ~TaskCondition() { delete std::exchange(fn_, nullptr); }
+  std::function<bool()> Take() { return fn_ ? std::move(*fn_) : std::function<bool()>{}; }
+
+ private:
+  std::function<bool()>* fn_;
+};
+}  // namespace detail
+
 // co_await WaitUntil{fn}: resume on the first later frame at which fn() is true.
 struct WaitUntil {
-  std::function<bool()> condition;
+  template <class F>
+  explicit WaitUntil(F&& fn) : condition(std::forward<F>(fn)) {}
+  detail::TaskCondition condition;
 };
 // co_await WaitWhile{fn}: resume on the first later frame at which fn() is false.
 struct WaitWhile {
-  std::function<bool()> condition;
+  template <class F>
+  explicit WaitWhile(F&& fn) : condition(std::forward<F>(fn)) {}
+  detail::TaskCondition condition;
 };
 
 // A handle to a running task; reads as not running once the task ended or was stopped.
@@ -87,11 +116,11 @@ class [[nodiscard]] Task {
     std::suspend_always await_transform(NextFrame) { return Arm(WaitKind::NextFrame); }
     std::suspend_always await_transform(WaitForSeconds w) { return Arm(WaitKind::Seconds, w.seconds); }
     std::suspend_always await_transform(EndOfFrame) { return Arm(WaitKind::EndOfFrame); }
-    std::suspend_always await_transform(WaitUntil w) {
-      return Arm(WaitKind::Condition, 0, std::move(w.condition), true);
+    std::suspend_always await_transform(WaitUntil&& w) {
+      return Arm(WaitKind::Condition, 0, w.condition.Take(), true);
     }
-    std::suspend_always await_transform(WaitWhile w) {
-      return Arm(WaitKind::Condition, 0, std::move(w.condition), false);
+    std::suspend_always await_transform(WaitWhile&& w) {
+      return Arm(WaitKind::Condition, 0, w.condition.Take(), false);
     }
     std::suspend_always await_transform(TaskHandle h) { return Arm(WaitKind::Task, 0, {}, true, h); }
     std::suspend_always await_transform(Task&& child) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,10 @@ namespace engine::files {
 namespace fs = std::filesystem;
 
 namespace {
-long g_faultAfterBytes = -1;
-int g_writeError = 0;
-long g_writeErrorAfterBytes = 0;
+// Atomic: saves are also written from the FileWriter's worker thread.
+std::atomic<long> g_faultAfterBytes{-1};
+std::atomic<int> g_writeError{0};
+std::atomic<long> g_writeErrorAfterBytes{0};
 constexpr const char* TEMP_MARK = ".tmp";
 
 Error IoError(const std::string& what, const std::string& path) {
@@ -29,24 +31,27 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
   }
-  static std::mt19937 rng(std::random_device{}());
+  thread_local std::mt19937 rng(std::random_device{}());
   const std::string temp = path + TEMP_MARK + std::to_string(rng() % 1000000);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // Name the file being saved: the temporary name means nothing to whoever reads the log.
   if (fd < 0) return IoError("cannot create a temporary file for", path);
   const char* bytes = static_cast<const char*>(data);
   size_t todo = size;
-  if (g_faultAfterBytes >= 0) todo = std::min(todo, static_cast<size_t>(g_faultAfterBytes));
+  const long faultAfter = g_faultAfterBytes.exchange(-1);
+  if (faultAfter >= 0) todo = std::min(todo, static_cast<size_t>(faultAfter));
+  const int writeError = g_writeError.load();
+  const long writeErrorAfter = g_writeErrorAfterBytes.load();
   size_t done = 0;
   while (done < todo) {
     size_t chunk = todo - done;
     ssize_t n = -1;
-    const size_t room = static_cast<size_t>(g_writeErrorAfterBytes);
-    if (g_writeError != 0 && done + chunk > room) chunk = room > done ? room - done : 0;
+    const size_t room = static_cast<size_t>(writeErrorAfter);
+    if (writeError != 0 && done + chunk > room) chunk = room > done ? room - done : 0;
     if (chunk > 0) {
       n = ::write(fd, bytes + done, chunk);
     } else {
-      errno = g_writeError;  // simulated full disk: what fitted went in, the rest does not
+      errno = writeError;  // simulated full disk: what fitted went in, the rest does not
     }
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -57,9 +62,8 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
     }
     done += static_cast<size_t>(n);
   }
-  if (g_faultAfterBytes >= 0) {
+  if (faultAfter >= 0) {
     // Simulated crash: the temporary file stays behind, the target is untouched.
-    g_faultAfterBytes = -1;
     ::close(fd);
     return MakeError("write of '" + path + "' interrupted");
   }

@@ -20,8 +20,12 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/camera/CameraRig.h"
 #include "game/core/GameManager.h"
+#include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
+#include "game/model/NumberFaces.h"
+#include "game/model/NumberMaterials.h"
 #include "game/painting/PlayerController.h"
 #include "game/tutorial/TutorialManager.h"
 
@@ -36,10 +40,6 @@ constexpr glm::vec3 RIGHT{1, 0, 0};
 constexpr glm::vec3 FORWARD{0, 0, 1};
 constexpr glm::vec3 BACK{0, 0, -1};
 
-// Components this small count as zero when a hit normal is read as an axis direction.
-constexpr float AXIS_EPSILON = 1e-5f;
-
-bool IsZero(const glm::vec3& v) { return engine::ApproxEqual(v, glm::vec3(0.0f)); }
 
 bool IsBoundary(const engine::SceneObject* object) {
   return object->Name() == CameraMovement::PLANE_NAME || object->CompareTag(CameraMovement::FACE_TAG);
@@ -138,6 +138,7 @@ void CameraMovement::Initial() {
 }
 
 void CameraMovement::FirstSetMovement() {
+  StopGlide();
   // A new model starts still: the rebuild's turn of the last one would take its first touch.
   autoRotate = false;
   originalTarget = PlayerController::currentModel;
@@ -170,6 +171,7 @@ void CameraMovement::ResetTransform() {
   // The numbers are hidden here, so the latches must say so too: otherwise a later zoom into
   // reading distance would find hasZoomIn still set and never show them again.
   ZoomOutCamera();
+  StopGlide();
   autoRotate = false;  // the start view is a still one; AutoRotate starts its turn after this
   x = originalRotateCam.y;
   y = originalRotateCam.x;
@@ -204,20 +206,41 @@ void CameraMovement::Rotate(engine::Transform* objectRotate, engine::Transform* 
     previousPos = pointer;
     y = std::clamp(y, -90.0, 90.0);
     PlaceRig(destination);
+    LeaveCutaway();
+    KeepModelInView();
     isRotating = true;
   }
   previousPos = pointer;
 }
 
 void CameraMovement::ZoomCamera(float increment) {
+  engine::Camera* camera = GetCamera();
+  if (!camera) return;
+  const engine::PixelRect r = camera->GetPixelRect();
+  ZoomCamera(increment, glm::vec2(static_cast<float>(r.x) + 0.5f * static_cast<float>(r.width),
+                                  static_cast<float>(r.y) + 0.5f * static_cast<float>(r.height)));
+}
+
+void CameraMovement::ZoomCamera(float increment, glm::vec2 around) {
   const TutorialStep step = CurrentStep();
   if (step != TutorialStep::Done && step != TutorialStep::Zoom) return;
   if (!tempObject) return;
   engine::Camera* camera = GetCamera();
   if (!camera) return;
-  camera->SetOrthographicSize(
-      engine::Clamp(camera->OrthographicSize() - speedZoom * increment, minZoom, maxZoom));
+  SetSizeAround(engine::Clamp(camera->OrthographicSize() - speedZoom * increment, ClosestZoom(), maxZoom), around);
+  LeaveCutaway();
+  KeepModelInView();
   isZooming = true;
+}
+
+void CameraMovement::SetSizeAround(float size, glm::vec2 screen) {
+  engine::Camera* camera = GetCamera();
+  if (!camera) return;
+  const glm::vec3 before = camera->ScreenToWorldPoint(glm::vec3(screen, TOUCH_DEPTH));
+  camera->SetOrthographicSize(size);
+  const glm::vec3 after = camera->ScreenToWorldPoint(glm::vec3(screen, TOUCH_DEPTH));
+  engine::Transform& self = GetTransform();
+  self.SetPosition(self.Position() + (before - after));
 }
 
 void CameraMovement::ZoomInCamera() {
@@ -296,6 +319,7 @@ void CameraMovement::Update() {
       input.GetMouseButtonDown(engine::MOUSE_BUTTON_LEFT) ||
       (input.TouchCount() == 1 && input.GetTouch(0).phase == engine::TouchPhase::Began);
   if (touchStarts && !PlayerController::activeBlock && !isPointerOverUIObject()) {
+    StopGlide();  // the player takes the camera over
     checkTouchPhase = true;
     touchBegin = input.MousePosition();
     CheckTouchObject();
@@ -456,7 +480,9 @@ void CameraMovement::HandleMultiTouch(int touchZero, int touchOne) {
   const engine::Touch b = input.GetTouch(touchOne);
   const glm::vec2 previousA = a.position - a.deltaPosition;
   const glm::vec2 previousB = b.position - b.deltaPosition;
-  ZoomCamera((glm::length(a.position - b.position) - glm::length(previousA - previousB)) * 0.01f);
+  // Around the point between the fingers, so what is under them stays there.
+  ZoomCamera((glm::length(a.position - b.position) - glm::length(previousA - previousB)) * 0.01f,
+             0.5f * (a.position + b.position));
 }
 
 void CameraMovement::PanCamera() {
@@ -471,6 +497,8 @@ void CameraMovement::PanCamera() {
   const glm::vec3 w = camera->ScreenToWorldPoint(glm::vec3(followed->position, TOUCH_DEPTH));
   engine::Transform& self = GetTransform();
   self.SetPosition(self.Position() + (dragCameraFirstTouch - w));
+  LeaveCutaway();
+  KeepModelInView();
   isPaning = true;
 }
 
@@ -478,10 +506,16 @@ void CameraMovement::PanCameraWithMouse() {
   const TutorialStep step = CurrentStep();
   if (step != TutorialStep::Done && step != TutorialStep::MoveCam) return;
   const engine::Input& input = GetInput();
-  const float dt = FrameTime();
-  GetTransform().Translate(
-      glm::vec3(input.GetAxis("Mouse X") * dt * -10.0f, input.GetAxis("Mouse Y") * dt * -10.0f, 0.0f),
-      engine::Space::Self);
+  engine::Camera* camera = GetCamera();
+  if (!camera) return;
+  // The point under the pointer stays under it, at every zoom and frame rate, as with fingers.
+  const glm::vec2 pointer = input.MousePosition();
+  const glm::vec3 was = camera->ScreenToWorldPoint(glm::vec3(pointer - input.MouseDelta(), TOUCH_DEPTH));
+  const glm::vec3 now = camera->ScreenToWorldPoint(glm::vec3(pointer, TOUCH_DEPTH));
+  engine::Transform& self = GetTransform();
+  self.SetPosition(self.Position() + (was - now));
+  LeaveCutaway();
+  KeepModelInView();
   isPaning = true;
 }
 
@@ -509,11 +543,24 @@ void CameraMovement::CheckDoubleTap() {
   engine::Camera* camera = GetCamera();
   GameManager* gm = GameManager::Instance;
   if (camera && gm) {
+    StopGlide();
+    LeaveCutaway();
+    const glm::vec2 at = GetInput().MousePosition();
     if (!hasZoomIn) {
-      camera->SetOrthographicSize(gm->sizeShowNumberFace - 0.5f);
+      // Close enough to read, with the tapped part of the model brought to the middle; a tap
+      // beside the model zooms around the finger instead, so the model does not leave the screen.
+      engine::RaycastHit hit;
+      if (GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(at), hit, camera->FarClipPlane())) {
+        camera->SetOrthographicSize(ReadingSize());
+        CenterCameraOn(hit.point);
+      } else {
+        SetSizeAround(ReadingSize(), at);
+      }
+      KeepModelInView();
       ZoomInCamera();
     } else if (!hasZoomOut) {
-      camera->SetOrthographicSize(gm->orignalOrthographicSize);
+      SetSizeAround(gm->orignalOrthographicSize, at);
+      KeepModelInView();
       ZoomOutCamera();
     }
   }
@@ -681,84 +728,294 @@ float CameraMovement::FindAngle(glm::vec3 visibleFace, glm::vec3 cubePosition, g
 
 void CameraMovement::MoveCamera(glm::vec3 face, engine::SceneObject* cube) {
   if (!cube) return;
+  // A glide under way starts the next one from where it has got to.
+  StopGlide();
   const glm::vec3 cubePosition = cube->GetTransform().Position();
-  if (ScanDefaultFacing(cubePosition)) return;
+  const View from = CurrentView(cubePosition);
 
-  engine::Physics& physics = GetEngine().Get<engine::Physics>();
-  SetFacingsActive(true);
-  ResetTransform();
-
-  // The centre of the empty cell in front of the visible face.
-  const glm::vec3 probe = cubePosition + face * (2.0f * CubeHalfHeight(cube));
-  glm::vec3 rotateDirection(0.0f);
-  glm::vec3 hitFace(0.0f);
-  glm::vec3 direction(0.0f);
-  const float angle = FindAngle(face, probe, rotateDirection, hitFace, direction);
-
-  const bool boundary = !IsZero(-hitFace);
-  if (boundary) {
-    RotateFollowVisibleFace(-hitFace);
-  } else {
-    SetFacingsActive(false);
-    SetPlaneActive(true);
+  if (!FindClearView(face, cube)) {
+    // Nothing shows the cube: its visible face straight on, centred.
     RotateFollowVisibleFace(face);
-    if (const std::optional<glm::vec3> plane = FirstPlane(physics.RaycastAll(engine::Ray(probe, face))))
-      CenterCameraOn(*plane);
+    CenterCameraOn(cubePosition);
   }
-
-  if (angle != 0) {
-    RotateToVisiblePosition(angle, rotateDirection);
-    // For some faces and sweeps this turn runs the wrong way or about the wrong axis (a tilt
-    // sideways from a view straight down cannot be a pitch): then face the probe directly.
-    if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) LookAlong(direction);
-    StoreRotateSetting();
-  } else if (boundary) {
-    const glm::vec3 side = -hitFace;
-    if (const std::optional<glm::vec3> plane = FirstPlane(physics.RaycastAll(engine::Ray(probe, side), 100.0f)))
-      CenterCameraOn(*plane);
-    StoreRotateSetting();
-
-    float a2 = engine::Angle(side, direction);
-    const glm::vec3 cross = glm::cross(side, direction);
-    const glm::vec3 axis = IsZero(cross) ? glm::vec3(0.0f) : glm::normalize(cross);
-    if (engine::ApproxEqual(axis, DOWN) || engine::ApproxEqual(axis, FORWARD) || engine::ApproxEqual(axis, BACK))
-      for (int c = 0; c < 3; ++c)
-        if (std::fabs(hitFace[c]) > AXIS_EPSILON) a2 *= hitFace[c];
-
-    engine::RaycastHit hit;
-    if (a2 != 0) {
-      engine::Transform* rig = Rig();
-      const glm::vec3 rigPosition = rig ? rig->Position() : glm::vec3(0.0f);
-      const glm::quat rigRotation = rig ? rig->Rotation() : glm::quat(1, 0, 0, 0);
-      RotateToVisiblePosition(a2, rotateDirection);
-      SetFacingsActive(false);
-      SetPlaneActive(true);
-      if (physics.Raycast(engine::Ray(probe, direction), hit) && hit.object->Name() == PLANE_NAME)
-        CenterCameraOn(hit.point);
-      SetPlaneActive(false);
-      if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) {
-        // Turned the wrong way: back, and the other way by the same angle.
-        if (rig) {
-          rig->SetPosition(rigPosition);
-          rig->SetRotation(rigRotation);
-        }
-        StoreRotateSetting();
-        RotateToVisiblePosition(-a2, rotateDirection);
-        // Neither turn looks back along the probe when it left through a side other than the one
-        // the camera was put on (the turn then runs about the wrong axis): face it directly, or
-        // the hint shows the wrong place.
-        if (!engine::ApproxEqual(GetTransform().Forward(), -direction)) LookAlong(direction);
-      }
-    }
-    SetPlaneActive(true);
-    if (physics.Raycast(engine::Ray(probe, direction), hit) && hit.object->Name() == PLANE_NAME)
-      CenterCameraOn(hit.point);
-    if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(viewAfterFindCube);
-    CheckCameraZoomSize();
-  }
-
   SetPlaneActive(false);
   SetFacingsActive(false);
+  if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(std::min(viewAfterFindCube, ReadingSize()));
+  CheckCameraZoomSize();
+  hintForward_ = GetTransform().Forward();
+
+  // The camera is in its final place now (the marker is placed from it); from the end of this
+  // frame on it travels there from where it was.
+  if (hintGlideTime > 0) {
+    glide_.to = CurrentView(cubePosition);
+    glide_.to.focus = cubePosition;
+    glide_.toLocal = GetTransform().LocalPosition();
+    glide_.from = from;
+    glide_.start = GetEngine().time.time;
+    glide_.active = true;
+  }
+}
+
+bool CameraMovement::FindClearView(const glm::vec3& face, engine::SceneObject* cube) {
+  SetFacingsActive(false);
+  SetPlaneActive(false);
+  // The directions tried, toward the camera: the axes (from below last), then tilts away from
+  // the visible face in the order of FindAngle's sweeps, then a ring of views around the model.
+  std::vector<glm::vec3> directions = {UP, LEFT, RIGHT, FORWARD, BACK};
+  const int n = angleRotate > 0 && std::isfinite(angleRotate) ? static_cast<int>(180.0f / (2.0f * angleRotate)) : 0;
+  const std::array<std::pair<bool, int>, 3> sweeps = {{{face.z == 0, 2}, {face.y == 0, 1}, {face.x == 0, 0}}};
+  for (const auto& [runs, axis] : sweeps) {
+    if (!runs) continue;
+    for (const float sign : {1.0f, -1.0f})
+      for (int i = 1; i < n; ++i) {
+        glm::vec3 euler(0.0f);
+        euler[axis] = sign * static_cast<float>(i) * angleRotate;
+        directions.push_back(engine::QuatFromEuler(euler) * face);
+      }
+  }
+  for (int band = 0; band < 36; ++band) {
+    // 35, 30, 40, 25, 45, ... : moderate heights first.
+    const float pitch = 35.0f + 5.0f * static_cast<float>((band + 1) / 2) * (band % 2 == 0 ? 1.0f : -1.0f);
+    if (pitch >= 90.0f || pitch <= -90.0f) continue;
+    for (int yaw = 0; yaw < 360; yaw += 5)
+      directions.push_back(engine::QuatFromEuler(glm::vec3(pitch, static_cast<float>(yaw), 0.0f)) * BACK);
+  }
+  directions.push_back(DOWN);
+
+  // Views from above the ground plate first; from below only when nothing else shows the cube.
+  for (const bool abovePlate : {true, false})
+    for (const glm::vec3& d : directions)
+      if (TryView(d, cube, abovePlate)) return true;
+
+  // A cube seen only from a hollow inside the model (under a roof, behind a door): look from the
+  // hollow, with the camera's near plane inside it, so what lies between is cut away. The widest
+  // hollow first.
+  engine::Physics& physics = GetEngine().Get<engine::Physics>();
+  engine::Camera* camera = GetCamera();
+  if (!camera) return false;
+  const glm::vec3 cubePosition = cube->GetTransform().Position();
+  const float cubeSize = 2.0f * CubeHalfHeight(cube);
+  std::vector<std::pair<float, glm::vec3>> hollows;
+  engine::RaycastHit hit;
+  for (const glm::vec3& direction : directions) {
+    const glm::vec3 d = glm::normalize(direction);
+    // Even a gap one cube wide leaves room for the near plane between the face and what faces it.
+    if (physics.Raycast(engine::Ray(cubePosition, d), hit) && hit.distance >= 0.9f * cubeSize)
+      hollows.emplace_back(hit.distance, d);
+  }
+  std::stable_sort(hollows.begin(), hollows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  engine::Transform& self = GetTransform();
+  for (size_t i = 0; i < hollows.size() && i < 64; ++i) {
+    const auto& [widest, d] = hollows[i];
+    LookAlong(d);
+    self.SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    CenterCameraOn(cubePosition);
+    // The near plane halfway between the cube's face and what lies across the hollow.
+    const float depth = glm::dot(cubePosition - self.Position(), self.Forward());
+    const float wanted = camera->NearClipPlane() + 0.5f * (0.5f * cubeSize + widest);
+    self.SetLocalPosition(self.LocalPosition() + glm::vec3(0, 0, depth - wanted));
+    if (IsCubeInSight(cube)) return true;
+  }
+  return false;
+}
+
+void CameraMovement::LeaveCutaway() {
+  engine::Transform& self = GetTransform();
+  const glm::vec3 local = self.LocalPosition();
+  if (local.z != 0) self.SetLocalPosition(glm::vec3(local.x, local.y, 0.0f));
+}
+
+bool CameraMovement::TryView(const glm::vec3& direction, engine::SceneObject* cube, bool abovePlateOnly) {
+  const glm::vec3 d = glm::normalize(direction);
+  const glm::vec3 cubePosition = cube->GetTransform().Position();
+  engine::RaycastHit hit;
+  // The cheap test first: anything on the line from the cube toward the camera hides it.
+  if (GetEngine().Get<engine::Physics>().Raycast(engine::Ray(cubePosition, d), hit)) return false;
+  LookAlong(d);
+  GetTransform().SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+  CenterCameraOn(cubePosition);
+  if (abovePlateOnly) {
+    const ModelInfo& info = Info();
+    if (info.hasPlate && GetTransform().Position().y <= info.plateY) return false;
+  }
+  return IsCubeInSight(cube);
+}
+
+bool CameraMovement::IsCubeInSight(engine::SceneObject* cube) {
+  engine::Camera* camera = GetCamera();
+  if (!camera || !cube) return false;
+  const glm::vec3 screen = camera->WorldToScreenPoint(cube->GetTransform().Position());
+  const engine::PixelRect r = camera->GetPixelRect();
+  if (screen.x < static_cast<float>(r.x) || screen.y < static_cast<float>(r.y) ||
+      screen.x >= static_cast<float>(r.x + r.width) || screen.y >= static_cast<float>(r.y + r.height))
+    return false;
+  if (screen.z <= camera->NearClipPlane() + CubeHalfHeight(cube)) return false;
+  if (GetInput().IsPointerOverUi(glm::vec2(screen))) return false;
+  engine::RaycastHit hit;
+  return GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(glm::vec2(screen)), hit,
+                                                   camera->FarClipPlane()) &&
+         hit.object == cube;
+}
+
+// --- Reading and following the hand ---------------------------------------------------------------
+
+const CameraMovement::ModelInfo& CameraMovement::Info() {
+  engine::SceneObject* model = originalTarget.Get();
+  if (!model) {
+    info_ = {};
+    return info_;
+  }
+  size_t children = model->ChildCount();
+  for (const auto& child : model->Children()) children += child->ChildCount();
+  if (info_.model.Get() == model && info_.children == children) return info_;
+
+  info_ = {};
+  info_.model = model;
+  info_.children = children;
+  info_.hasBounds = ModelColliderBounds(model, info_.bounds);
+  for (const auto& child : model->Children()) {
+    if (child->GetComponent<ColorController>()) ++info_.colorCount;
+    if (info_.cubeSize > 0) continue;
+    for (const auto& grandchild : child->Children())
+      if (grandchild->GetComponent<CubeController>()) {
+        info_.cubeSize = 2.0f * CubeHalfHeight(grandchild.get());
+        break;
+      }
+  }
+  // The ground plate is the last child, after the colour groups.
+  if (model->ChildCount() > 0) {
+    engine::SceneObject* last = model->GetChild(model->ChildCount() - 1);
+    if (!last->GetComponent<ColorController>() && last->GetComponent<engine::MeshRenderer>()) {
+      info_.hasPlate = true;
+      info_.plateY = last->GetTransform().Position().y;
+    }
+  }
+  return info_;
+}
+
+float CameraMovement::ReadingSize() {
+  GameManager* gm = GameManager::Instance;
+  // Numbers show at or below sizeShowNumberFace: never stop short of that.
+  const float widest = gm ? gm->sizeShowNumberFace - 0.5f : 1.1f;
+  engine::Camera* camera = GetCamera();
+  const ModelInfo& info = Info();
+  if (!camera || info.cubeSize <= 0 || readableDigitPixels <= 0) return widest;
+  const float height = static_cast<float>(camera->PixelHeight());
+  if (height <= 0) return widest;
+  const float digit = info.cubeSize * NumberMaterials::SmallestDigitHeight(std::max(1, info.colorCount));
+  // A tenth to spare for faces seen at an angle.
+  const float size = digit * height / (2.0f * readableDigitPixels * 1.1f);
+  return std::min(size, widest);
+}
+
+float CameraMovement::ClosestZoom() { return std::min(minZoom, 0.8f * ReadingSize()); }
+
+void CameraMovement::KeepModelInView() {
+  const ModelInfo& info = Info();
+  engine::Camera* camera = GetCamera();
+  if (!info.hasBounds || !camera) return;
+  const engine::PixelRect r = camera->GetPixelRect();
+  if (r.width <= 0 || r.height <= 0) return;
+  glm::vec2 lo(1e30f);
+  glm::vec2 hi(-1e30f);
+  const glm::vec3 c = info.bounds.center;
+  const glm::vec3 e = info.bounds.extents;
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner = c + glm::vec3(i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z);
+    const glm::vec2 p(camera->WorldToScreenPoint(corner));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const glm::vec2 origin(static_cast<float>(r.x), static_cast<float>(r.y));
+  const glm::vec2 screen(static_cast<float>(r.width), static_cast<float>(r.height));
+  glm::vec2 shift(0.0f);  // how far the model must move on screen, pixels
+  for (int a = 0; a < 2; ++a) {
+    const float need = std::min(hi[a] - lo[a], screen[a] * keepInViewShare);
+    if (hi[a] < origin[a] + need)
+      shift[a] = origin[a] + need - hi[a];
+    else if (lo[a] > origin[a] + screen[a] - need)
+      shift[a] = origin[a] + screen[a] - need - lo[a];
+  }
+  if (shift == glm::vec2(0.0f)) return;
+  const float worldPerPixel = 2.0f * camera->OrthographicSize() / screen.y;
+  engine::Transform& self = GetTransform();
+  self.SetPosition(self.Position() - (self.Right() * shift.x + self.Up() * shift.y) * worldPerPixel);
+}
+
+CameraMovement::View CameraMovement::CurrentView(const glm::vec3& near) const {
+  View v;
+  v.yaw = x;
+  v.pitch = y >= 180.0 ? y - 360.0 : y;
+  const engine::Transform& self = GetTransform();
+  const glm::vec3 forward = self.Forward();
+  v.focus = self.Position() + forward * glm::dot(near - self.Position(), forward);
+  if (engine::Camera* camera = GetCamera()) v.size = camera->OrthographicSize();
+  v.depth = self.LocalPosition().z;
+  return v;
+}
+
+void CameraMovement::ApplyView(const View& view) {
+  x = view.yaw;
+  y = view.pitch;
+  PlaceRig(Pivot());
+  GetTransform().SetLocalPositionAndRotation(glm::vec3(0.0f, 0.0f, view.depth), glm::quat(1, 0, 0, 0));
+  CenterCameraOn(view.focus);
+  if (engine::Camera* camera = GetCamera()) camera->SetOrthographicSize(view.size);
+}
+
+void CameraMovement::StopGlide(bool finish) {
+  if (!glide_.active) return;
+  glide_.active = false;
+  if (!finish) return;
+  ApplyView(glide_.to);
+  GetTransform().SetLocalPosition(glide_.toLocal);
+}
+
+void CameraMovement::LateUpdate() {
+  if (glide_.active) {
+    const double t = (GetEngine().time.time - glide_.start) / static_cast<double>(hintGlideTime);
+    if (t >= 1.0 || !(hintGlideTime > 0)) {
+      StopGlide(true);
+    } else {
+      const double e = t * t * (3.0 - 2.0 * t);  // eased in and out
+      View v;
+      // The short way round.
+      const double toYaw = glide_.to.yaw + 360.0 * std::round((glide_.from.yaw - glide_.to.yaw) / 360.0);
+      v.yaw = glide_.from.yaw + (toYaw - glide_.from.yaw) * e;
+      v.pitch = glide_.from.pitch + (glide_.to.pitch - glide_.from.pitch) * e;
+      v.focus = glm::mix(glide_.from.focus, glide_.to.focus, static_cast<float>(e));
+      v.size = glide_.from.size + (glide_.to.size - glide_.from.size) * static_cast<float>(e);
+      v.depth = glide_.from.depth + (glide_.to.depth - glide_.from.depth) * static_cast<float>(e);
+      ApplyView(v);
+    }
+  }
+  TurnDigits();
+  WatchHintMarker();
+}
+
+void CameraMovement::TurnDigits() {
+  engine::SceneObject* model = originalTarget.Get();
+  if (!model) return;
+  const glm::vec3 up = NumberFaces::DigitUp(GetTransform().Up(), digitUp_);
+  if (up == glm::vec3(0.0f)) return;
+  const float stretch = NumberFaces::DigitStretch(GetTransform().Forward().y, digitStretch_);
+  if (up == digitUp_ && stretch == digitStretch_ && digitModel_.Get() == model) return;
+  NumberFaces::TurnModelDigits(model, up, stretch);
+  digitUp_ = up;
+  digitStretch_ = stretch;
+  digitModel_ = model;
+}
+
+void CameraMovement::WatchHintMarker() {
+  if (glide_.active || hintForward_ == glm::vec3(0.0f)) return;
+  PlayerController* player = PlayerController::Current();
+  if (!player || !player->hasEffect) return;
+  // Turned well away, or moved so that the cube no longer shows where the marker points.
+  if (glm::dot(GetTransform().Forward(), hintForward_) < std::cos(glm::radians(hintTurnAwayAngle)) ||
+      !IsCubeInSight(player->cubeFound.Get())) {
+    player->HideEffect();
+    hintForward_ = glm::vec3(0.0f);
+  }
 }
 
 }  // namespace tessera

@@ -13,6 +13,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
+#include "engine/math/Bounds.h"
 #include "game/core/GameTypes.h"
 
 namespace engine {
@@ -103,6 +104,17 @@ class CameraMovement : public engine::Component {
   float viewAfterFindCube = 0.5f;
   float angleRotate = 5;
 
+  // --- Reading and following the hand --------------------------------------------------------
+  // A digit is at least this tall (pixels) at the reading zoom of the double tap and the hints.
+  float readableDigitPixels = 16;
+  // However far it is panned, the model keeps at least this share of the screen's width and
+  // height (or all of itself, when smaller).
+  float keepInViewShare = 0.25f;
+  // Seconds the camera takes to glide to a hinted cube.
+  float hintGlideTime = 0.5f;
+  // The hint marker goes when the view has turned this far (degrees) from the hint's view.
+  float hintTurnAwayAngle = 30;
+
   // --- Orbit operations --------------------------------------------------------------------
   void Initial();
   void FirstSetMovement();
@@ -113,6 +125,8 @@ class CameraMovement : public engine::Component {
   // One drag step from the pointer's motion since previousPos.
   void Rotate(engine::Transform* objectRotate, engine::Transform* destination);
   void ZoomCamera(float increment);
+  // The same, keeping the world point under `around` (screen pixels) where it is.
+  void ZoomCamera(float increment, glm::vec2 around);
   void ZoomInCamera();
   void ZoomOutCamera();
   void ScreenShotZoomOut();
@@ -144,6 +158,22 @@ class CameraMovement : public engine::Component {
   void SetCameraToFacing(int32_t yaw, int32_t pitch);
   void RotateToVisiblePosition(float angle, glm::vec3 rotateDirection);
 
+  // --- Reading and following the hand --------------------------------------------------------
+  // The orthographic size at which the current model's digits are readableDigitPixels tall on
+  // this screen (never above the size at which numbers show).
+  [[nodiscard]] float ReadingSize();
+  // The smallest size a pinch may reach: minZoom, or closer when reading needs it.
+  [[nodiscard]] float ClosestZoom();
+  // Moves the camera across its view, the least needed to keep keepInViewShare of the model on
+  // screen.
+  void KeepModelInView();
+  // The cube can be seen: on screen, in front of the camera, and the first thing a ray from the
+  // camera through it meets.
+  [[nodiscard]] bool IsCubeInSight(engine::SceneObject* cube);
+  [[nodiscard]] bool Gliding() const { return glide_.active; }
+  // Ends a glide where it is (the player takes over) or at its end.
+  void StopGlide(bool finish = false);
+
   // --- Reading -----------------------------------------------------------------------------
   [[nodiscard]] engine::Camera* GetCamera() const;
   [[nodiscard]] engine::Transform* Rig() const;
@@ -157,6 +187,7 @@ class CameraMovement : public engine::Component {
   void OnDisable() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
@@ -174,9 +205,55 @@ class CameraMovement : public engine::Component {
   // The pointer is over a cube that painting would take: unpainted, of the selected colour.
   [[nodiscard]] bool IsPaintableCube(const engine::RaycastHit& hit) const;
 
+  // A pose of the view: yaw, pitch, the world point at the screen's centre, the size.
+  struct View {
+    double yaw = 0;
+    double pitch = 0;
+    glm::vec3 focus{0.0f};
+    float size = 1;
+    float depth = 0;  // the camera's offset along its view inside the rig
+  };
+  struct Glide {
+    bool active = false;
+    double start = 0;
+    View from;
+    View to;
+    glm::vec3 toLocal{0.0f};  // the camera's own offset in the rig at the end
+  };
+  // What the camera needs to know of the model on screen, found again when it changes.
+  struct ModelInfo {
+    engine::Ref<engine::SceneObject> model;
+    size_t children = 0;
+    bool hasBounds = false;
+    engine::Bounds bounds;
+    float cubeSize = 0;
+    int colorCount = 0;
+    float plateY = 0;
+    bool hasPlate = false;
+  };
+
+  [[nodiscard]] View CurrentView(const glm::vec3& near) const;
+  void ApplyView(const View& view);
+  // Back to the rig's plane after a view from inside a hollow of the model.
+  void LeaveCutaway();
+  const ModelInfo& Info();
+  // Views of the cube from `direction` (toward the camera): placed, centred and checked.
+  bool TryView(const glm::vec3& direction, engine::SceneObject* cube, bool abovePlateOnly);
+  bool FindClearView(const glm::vec3& face, engine::SceneObject* cube);
+  // Keeps the world point under `screen` there while the size changes to `size`.
+  void SetSizeAround(float size, glm::vec2 screen);
+  void TurnDigits();
+  void WatchHintMarker();
+
   engine::Ref<engine::Camera> camera_;
   engine::Connection rebuildModel_;
   engine::TaskHandle waitTouch_;
+  Glide glide_;
+  ModelInfo info_;
+  glm::vec3 digitUp_{0.0f};
+  float digitStretch_ = 0;
+  engine::Ref<engine::SceneObject> digitModel_;
+  glm::vec3 hintForward_{0.0f};
 };
 
 }  // namespace tessera

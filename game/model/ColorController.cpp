@@ -253,6 +253,22 @@ void ColorController::ForceLevel(int level) {
   if (engine::LODGroup* lod = lodGroup.Get(); lod && lod->Enabled()) lod->ForceLOD(level);
 }
 
+void ColorController::TintFarView(const engine::Color& color) {
+  // The far view comes right after the cubes.
+  const size_t count = Owner()->ChildCount();
+  for (size_t i = std::min(static_cast<size_t>(std::max(0, originalCubeCount)), count); i < count; ++i) {
+    engine::SceneObject* child = Owner()->GetChild(i);
+    if (child->Name() != LOD_OBJECT) continue;
+    if (auto* r = child->GetComponent<engine::MeshRenderer>()) {
+      if (color == engine::Color::White())
+        r->ClearPropertyBlock();
+      else
+        r->SetPropertyBlockColor(engine::COLOR_PROPERTY, color);
+    }
+    return;
+  }
+}
+
 void ColorController::ZoomIn() { ForceLevel(1); }
 void ColorController::ZoomOut() { ForceLevel(2); }
 

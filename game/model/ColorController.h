@@ -65,6 +65,9 @@ class ColorController : public engine::Component {
   [[nodiscard]] CubeController* CubeLeft() const;
   void ZoomIn();
   void ZoomOut();
+  // Zoomed out no digits show: the far view of the selected colour carries its highlight. White
+  // takes the tint away.
+  void TintFarView(const engine::Color& color);
 
   // Mesh operations.
   engine::SceneObject* CombineMesh(const std::vector<engine::Ref<CubeController>>& objectCombine,

@@ -27,6 +27,15 @@ constexpr std::array<std::array<const char*, 7>, 10> DIGITS = {{
 constexpr int GLYPH_W = 5;
 constexpr int GLYPH_H = 7;
 constexpr int SUPERSAMPLE = 4;
+// The digits fill at most this much of the face's width and height.
+constexpr float INK_WIDTH = 0.72f;
+constexpr float INK_HEIGHT = 0.56f;
+
+// The size of one glyph cell, as a fraction of the face, for a number of `digits` digits.
+float CellFraction(int digits) {
+  const int cellsWide = digits * GLYPH_W + (digits - 1);  // one empty cell between digits
+  return std::min(INK_WIDTH / static_cast<float>(cellsWide), INK_HEIGHT / static_cast<float>(GLYPH_H));
+}
 
 const engine::Color BACKGROUND = engine::FromRGBA8(242, 242, 242);
 const engine::Color BORDER = engine::FromRGBA8(200, 200, 204);
@@ -65,11 +74,7 @@ engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size) {
 
   const std::string text = std::to_string(std::max(0, colorIndex) + 1);
   const int n = static_cast<int>(text.size());
-  const int cellsWide = n * GLYPH_W + (n - 1);  // one empty cell between digits
-  const float maxWidth = static_cast<float>(big) * 0.72f;
-  const float maxHeight = static_cast<float>(big) * 0.56f;
-  const float cell = std::min(maxWidth / static_cast<float>(cellsWide),
-                              maxHeight / static_cast<float>(GLYPH_H));
+  const float cell = static_cast<float>(big) * CellFraction(n);
   // Centre the ink, not the cells: "1" leaves its first column empty.
   auto inkColumns = [](char digit) {
     const auto& glyph = DIGITS[static_cast<size_t>(digit - '0')];
@@ -100,6 +105,18 @@ engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size) {
       }
   }
   return image.Resize(size, size, engine::ResizeFilter::Box);
+}
+
+float NumberMaterials::DigitHeight(int colorIndex) {
+  const int digits = static_cast<int>(std::to_string(std::max(0, colorIndex) + 1).size());
+  return CellFraction(digits) * GLYPH_H;
+}
+
+float NumberMaterials::SmallestDigitHeight(int colorCount) {
+  float smallest = DigitHeight(0);
+  // Numbers only get longer as the index grows: the last one is the smallest.
+  if (colorCount > 1) smallest = std::min(smallest, DigitHeight(colorCount - 1));
+  return smallest;
 }
 
 engine::MaterialPtr NumberMaterials::MakeNumberMaterial(int colorIndex) {

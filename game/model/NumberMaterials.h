@@ -17,6 +17,10 @@ class NumberMaterials {
 
   // Colour index i shows the number i + 1, dark on a light square with a soft border.
   [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE);
+  // The height of the digits of colour index i's number as a fraction of the face; the smallest
+  // over the first `colorCount` indexes with no argument (two-digit numbers are smaller).
+  [[nodiscard]] static float DigitHeight(int colorIndex);
+  [[nodiscard]] static float SmallestDigitHeight(int colorCount);
   // Numbered kind, white (the painting controller tints the selected colour), its own picture.
   [[nodiscard]] static engine::MaterialPtr MakeNumberMaterial(int colorIndex);
   // Lit, white, pulled toward the camera so that painted faces always win over the number and

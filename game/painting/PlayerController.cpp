@@ -32,6 +32,7 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
+#include "game/painting/AutoSave.h"
 #include "game/painting/TakeScreenShot.h"
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
@@ -69,6 +70,8 @@ void PlayerController::Awake() {
     spriteLoadLimit = game->spriteLoadLimit;
   }
   canSave = true;
+  // Saves while painting and when the game quits or goes to the background.
+  if (!GetComponent<AutoSave>()) Owner()->AddComponent<AutoSave>();
   StartLoadSprite();
 }
 
@@ -322,6 +325,8 @@ void PlayerController::HandleTouch() {
         if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
         cube->ActiveBlock();
         FinishActiveBlock();
+        // The spent bomb is stored with the cubes it painted.
+        if (auto* autoSave = GetComponent<AutoSave>()) autoSave->SaveAfterBooster();
       }
     }
   } else if (primaryHeld && !touchIgnored_ && !canMove && liveTouches < 2) {
@@ -424,7 +429,8 @@ void PlayerController::PaintCube(engine::SceneObject* object, CubeController* cu
   if (auto* group = cube->Group()) group->RemoveFromList(cube, false, true);
   coloredObject.emplace_back(object);
   coloredObjectCount = static_cast<int>(coloredObject.size());
-  HideEffect();
+  // The marker stays on the hinted cube while the player paints around it.
+  if (object == cubeFound.Get()) HideEffect();
   if (SoundManager::Instance) Play(SoundManager::Instance->paint);
   isPainting = true;
   if (auto* burst = cubePainted.Get()) {
@@ -452,6 +458,7 @@ ColorController* PlayerController::CurrentGroup() const {
 void PlayerController::SetNumberColor(int colorIndex, const engine::Color& color) {
   if (colorIndex < 0 || static_cast<size_t>(colorIndex) >= numberMaterials.size()) return;
   if (const auto& material = numberMaterials[static_cast<size_t>(colorIndex)]) material->SetColor(color);
+  if (ColorController* group = GroupAt(colorIndex)) group->TintFarView(color);
 }
 
 void PlayerController::ChangeColorIndex(int colorIndex, bool checkPainted, bool /*checkDie*/) {
@@ -550,7 +557,11 @@ bool PlayerController::ShowHint(bool useMagnifier) {
   if (hasRebuild) return false;
   ColorController* group = CurrentGroup();
   CubeController* cube = group ? group->CubeLeft() : nullptr;
-  if (!cube || cube->Owner() == cubeFound.Get()) return false;
+  if (!cube) return false;
+  // The same cube again: nothing to do while its marker shows; once the player has turned away
+  // from it (or a free hint showed it, as the tutorial's does) it is shown again at no cost.
+  const bool again = cube->Owner() == cubeFound.Get();
+  if (again && hasEffect) return false;
   cubeFound = cube->Owner();
   if (auto* cam = cameraMovement.Get()) cam->MoveCamera(cube->visibleFace, cube->Owner());
   if (auto* effect = pointEffect.Get()) {
@@ -566,7 +577,7 @@ bool PlayerController::ShowHint(bool useMagnifier) {
     effect->Play();
   }
   hasEffect = true;
-  if (useMagnifier)
+  if (useMagnifier && !again)
     if (auto* magnifiers = MagnifierManager::Instance) magnifiers->RemoveMagnifiers(1);
   if (SoundManager::Instance) Play(SoundManager::Instance->magnifiers);
   return true;
@@ -692,19 +703,12 @@ void PlayerController::FinishRebuild(bool raiseEvent) {
 }
 
 void PlayerController::SaveGame() {
-  if (!isQuit)
+  const bool pictured = !isQuit;
+  if (pictured)
     if (auto* cam = cameraMovement.Get())
       if (auto* shot = cam->Owner()->GetComponent<TakeScreenShot>()) shot->StartScreenShot("");
-  const std::shared_ptr<JsonData> data = Model::currentData;
-  if (!data) return;
-  CharacterManager* packs = CharacterManager::Instance;
-  if (!packs) return;
-  const int modelNumber = packs->CurrentCharacterIndex() + 1;
-  const int packNumber = packs->CurrentCharacterPackIndex() + 1;
-  data->modelIndex = modelNumber;
-  data->packModelIndex = packNumber;
-  // A failure is logged and shown by the store; the file on disk keeps the last good save.
-  (void)DataController::Instance()->WriteSaveData(data, modelNumber, packNumber);
+  if (!Model::currentData) return;
+  if (auto* autoSave = GetComponent<AutoSave>()) (void)autoSave->WriteRecordNow(pictured);
 }
 
 void PlayerController::SaveGameWithDelay() {

@@ -147,6 +147,8 @@ class PlayerController : public engine::Component {
   bool FindCubeRemainTutorial();
   void ActiveBlock();
   void FinishActiveBlock();
+  // Takes the hint marker away (the camera does when the player turns from the hinted cube).
+  void HideEffect();
 
   // --- Completion, rebuild, saving ---------------------------------------------------------
   void StartReBuildModel();
@@ -197,7 +199,6 @@ class PlayerController : public engine::Component {
   [[nodiscard]] ColorController* GroupAt(int colorIndex) const;
   [[nodiscard]] ColorController* CurrentGroup() const;
   [[nodiscard]] engine::Camera* MainCamera() const;
-  void HideEffect();
   void HideBadge();
   void PaintCube(engine::SceneObject* object, CubeController* cube);
   [[nodiscard]] bool CanPaint(engine::SceneObject* object, const CubeController* cube) const;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileWriter.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/painting/PlayerController.h"
@@ -40,8 +41,35 @@ void DataController::RemoveInterruptedWrites() {
     engine::LogInfo("Save files: removed ", removed, " leftovers of interrupted writes");
 }
 
+void DataController::Update() { ReportBackgroundWrites(); }
+
 void DataController::OnDestroy() {
-  if (_instance == this) _instance = nullptr;
+  if (_instance == this) {
+    WaitForBackgroundWrites();
+    _instance = nullptr;
+  }
+}
+
+void DataController::ReportBackgroundWrites() {
+  engine::FileWriter* writer = GetEngine().Find<engine::FileWriter>();
+  if (!writer) return;
+  for (auto& done : writer->TakeFinished()) {
+    GetEngine().Get<SaveStatus>().Report(SaveKind::Progress, done.result);
+    if (done.result && PlayerController::showDebugLog) engine::LogInfo("saved ", done.path);
+  }
+}
+
+void DataController::WaitForBackgroundWrites() {
+  if (engine::FileWriter* writer = GetEngine().Find<engine::FileWriter>()) writer->Wait();
+  ReportBackgroundWrites();
+}
+
+void DataController::WriteSaveDataInBackground(std::shared_ptr<const JsonData> snapshot, int indexSave,
+                                               int indexPack) {
+  if (!snapshot || indexSave <= 0) return;  // the free-slot search stays with WriteSaveData
+  currentlyLoadedProfileNumber_ = indexSave;
+  const std::string path = GetSaveDataFilePath(indexSave, indexPack);
+  GetEngine().Get<engine::FileWriter>().Queue(path, [snapshot] { return snapshot->ToJson(); });
 }
 
 std::string DataController::SAVE_DATA_DIRECTORY() {
@@ -94,7 +122,10 @@ engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> dat
   }
   if (!saveData_) saveData_ = std::make_shared<JsonData>();
   const std::string path = GetSaveDataFilePath(currentlyLoadedProfileNumber_, pack);
-  auto written = saveData_->WriteToFile(path);
+  const std::string text = saveData_->ToJson();
+  if (debug) engine::LogInfo("WriteToFile(", path, ") -- data:\n", text);
+  // Through the file writer, so that a background write of the same file never lands after it.
+  auto written = GetEngine().Get<engine::FileWriter>().WriteNow(path, text);
   // SaveStatus logs a failure once per failing streak, and the save notice shows it.
   GetEngine().Get<SaveStatus>().Report(SaveKind::Progress, written);
   if (!written) return written;

@@ -31,14 +31,22 @@ class DataController : public engine::Component {
   // Writes `data` (or the last record) for the 1-based model and pack numbers. The result
   // reports a failed write so the caller can tell the player; nothing already saved is lost.
   engine::Result<void> WriteSaveData(std::shared_ptr<JsonData> data, int indexSave, int indexPack);
+  // The same write on the file writer's worker thread, of a copy that nothing changes any more:
+  // the caller's frame pays for the copy only. The outcome is reported like WriteSaveData's, a
+  // frame or more later; a later write of the same file, here or in WriteSaveData, supersedes it.
+  void WriteSaveDataInBackground(std::shared_ptr<const JsonData> snapshot, int indexSave, int indexPack);
+  // Until every background write has reached the disk (or failed), outcomes reported.
+  void WaitForBackgroundWrites();
 
  protected:
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
   // Temporary files of writes that a crash interrupted, in the folders the game saves to.
   static void RemoveInterruptedWrites();
+  void ReportBackgroundWrites();
   static inline DataController* _instance = nullptr;
   std::shared_ptr<JsonData> saveData_;
   int currentlyLoadedProfileNumber_ = 0;

@@ -10,6 +10,7 @@
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
 #include "platform/PlatformServices.h"
+#include "platform/QuitSignals.h"
 #include "platform/gl/GlFrame.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlPlatformServices.h"
@@ -37,6 +38,8 @@ glm::ivec2 FittedSize(const WindowOptions& options) {
 engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, const WindowOptions& options) {
   // The left button is turned into a touch here; SDL must not make fingers out of it as well.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Our own handlers turn SIGTERM and SIGINT into a quit, the same in the window and headless.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SUBSYSTEMS) != 0)
     return engine::MakeError(std::string("SDL video: ") + SDL_GetError());
   std::unique_ptr<SdlApp> app(new SdlApp(engine, options));
@@ -116,9 +119,22 @@ void SdlApp::UpdateSizes() {
 }
 
 void SdlApp::HandleEvent(const SDL_Event& event) {
-  if (event.type == SDL_QUIT) {
-    engine_.Quit();
-    return;
+  switch (event.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      engine_.Quit();
+      return;
+    // A phone may stop or kill the game once it is in the background: save before that.
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      input_.ReleaseAll();
+      engine_.NotifyApplicationFocus(false);
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      engine_.NotifyApplicationFocus(true);
+      return;
+    default:
+      break;
   }
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
@@ -127,7 +143,13 @@ void SdlApp::HandleEvent(const SDL_Event& event) {
         UpdateSizes();
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_MINIMIZED:
         input_.ReleaseAll();
+        engine_.NotifyApplicationFocus(false);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_RESTORED:
+        engine_.NotifyApplicationFocus(true);
         break;
       default:
         break;
@@ -146,6 +168,7 @@ bool SdlApp::RunFrame() {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  (void)QuitOnSignal(engine_);
   input_.BeginFrame();
 
   double dt = static_cast<double>(frameStart - lastCounter_) / static_cast<double>(frequency);
@@ -181,6 +204,7 @@ void SdlApp::Run() {
 
 engine::Result<void> RunWindowed(engine::Engine& engine, const WindowOptions& options,
                                  const std::function<void(engine::Engine&)>& buildScene) {
+  InstallQuitSignals();
   auto app = SdlApp::Open(engine, options);
   if (!app) return engine::Error{app.ErrorMessage()};
   if (buildScene) buildScene(engine);

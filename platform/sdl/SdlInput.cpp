@@ -259,16 +259,17 @@ void SdlInputMapper::StartPinch() {
   const int frames = std::max(1, static_cast<int>(std::lround(std::abs(wheelFrames_))));
   wheelFrames_ -= direction * static_cast<float>(frames);
   const float minHalfGap = 0.05f * width;
+  const float drift = wheelPinch.driftPixels * static_cast<float>(std::min(wheelPinch.driftFrames, frames));
+  const float travel = spread * static_cast<float>(frames) + drift;
   float halfGap = 0.5f * wheelPinch.startGap * width;
-  if (direction < 0) halfGap = std::max(halfGap, minHalfGap + spread * static_cast<float>(frames));
+  if (direction < 0) halfGap = std::max(halfGap, minHalfGap + travel);
   // Keep both fingers on the screen for the whole gesture.
-  const float widest = direction > 0 ? halfGap + spread * static_cast<float>(frames) : halfGap;
+  const float widest = direction > 0 ? halfGap + travel : halfGap;
   const float margin = std::min(widest + 1.0f, width * 0.5f);
-  const float drift = wheelPinch.driftPixels * static_cast<float>(wheelPinch.driftFrames);
   pinch_ = Pinch{};
   pinch_.active = true;
   pinch_.center = {std::clamp(pointer_.x, margin, width - margin),
-                   std::clamp(pointer_.y, 1.0f, std::max(1.0f, static_cast<float>(drawable_.y) - drift - 1.0f))};
+                   std::clamp(pointer_.y, 1.0f, std::max(1.0f, static_cast<float>(drawable_.y) - 1.0f))};
   pinch_.halfGap = halfGap;
   pinch_.direction = direction;
   pinch_.movingFramesLeft = frames;
@@ -294,8 +295,9 @@ void SdlInputMapper::StepPinch() {
   }
   const float width = static_cast<float>(drawable_.x);
   const glm::vec2 before = PinchFinger(0);
-  pinch_.halfGap = std::max(pinch_.halfGap + pinch_.direction * wheelPinch.spreadPerFrame * width, 0.02f * width);
-  if (pinch_.movedFrames < wheelPinch.driftFrames) pinch_.center.y += wheelPinch.driftPixels;
+  const float drift = pinch_.movedFrames < wheelPinch.driftFrames ? wheelPinch.driftPixels : 0.0f;
+  pinch_.halfGap =
+      std::max(pinch_.halfGap + pinch_.direction * (wheelPinch.spreadPerFrame * width + drift), 0.02f * width);
   ++pinch_.movedFrames;
   --pinch_.movingFramesLeft;
   for (int i = 0; i < 2; ++i) input_.PushTouch(pinch_.ids[i], PinchFinger(i), TouchPhase::Moved);

@@ -26,8 +26,9 @@ struct WheelPinchOptions {
   float spreadPerFrame = 0.011f;
   // Distance between the fingers when a spreading pinch starts, as a fraction of the width.
   float startGap = 0.25f;
-  // The pair also drifts upward this many pixels per frame in its first moving frames, so that
-  // the first finger is well clear of where it landed before a press can count as a hold.
+  // Each finger also moves this many pixels more per frame in the pair's first moving frames, so
+  // that the first finger is well clear of where it landed before a press can count as a hold.
+  // Both move alike, so the point between them (the zoom's centre) stays on the pointer.
   float driftPixels = 12.0f;
   int driftFrames = 3;
   bool enabled = true;

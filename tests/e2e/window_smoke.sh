@@ -33,7 +33,14 @@ unset SDL_VIDEODRIVER
 
 "$game" --data-dir "$work/data" >"$work/game.log" 2>&1 &
 game_pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Tessera$' | head -n1)
+# Poll rather than `search --sync`: a window that comes and goes during the search (SDL probes
+# the display) makes xdotool give up with BadWindow.
+wid=""
+for _ in $(seq 100); do
+  wid=$(xdotool search --name '^Tessera$' 2>/dev/null | head -n1)
+  [[ -n "$wid" ]] && break
+  sleep 0.2
+done
 [[ -n "$wid" ]] || { echo "FAIL: no game window"; cat "$work/game.log"; exit 1; }
 sleep 2
 

@@ -2,7 +2,11 @@
 // the null twin and what the SDL ones refuse.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
@@ -11,6 +15,7 @@
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
 #include "platform/PlatformServices.h"
+#include "platform/QuitSignals.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlPlatformServices.h"
@@ -71,6 +76,74 @@ TEST_F(SdlAppTest, WindowSystemQuitEndsTheLoop) {
   SDL_PushEvent(&quit);
   EXPECT_FALSE((*app)->RunFrame());
   EXPECT_EQ((*app)->FramesRun(), 2);
+}
+
+// Records the quit and the changes of attention the game hears.
+class AttentionRecorder final : public engine::Component {
+ public:
+  int quits = 0;
+  std::vector<bool> focus;
+
+ protected:
+  void OnApplicationQuit() override { ++quits; }
+  void OnApplicationFocus(bool hasFocus) override { focus.push_back(hasFocus); }
+};
+
+struct StopCase {
+  const char* name;
+  std::function<void(SDL_Window*)> send;
+  bool quits;  // else the game goes on, told that it lost the player's attention
+};
+
+void PushWindowEvent(SDL_Window* window, Uint8 what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = SDL_GetWindowID(window);
+  event.window.event = what;
+  SDL_PushEvent(&event);
+}
+void PushEvent(Uint32 type) {
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+// Every way the platform stops the game or takes it away from the player reaches the game: a
+// quit ends the loop after one OnApplicationQuit; a loss of attention is told once, and its end too.
+TEST_F(SdlAppTest, EveryStopOfThePlatformReachesTheGame) {
+  const StopCase cases[] = {
+      {"window closed", [](SDL_Window*) { PushEvent(SDL_QUIT); }, true},
+      {"system terminates the app", [](SDL_Window*) { PushEvent(SDL_APP_TERMINATING); }, true},
+      {"SIGTERM", [](SDL_Window*) { std::raise(SIGTERM); }, true},
+      {"SIGINT", [](SDL_Window*) { std::raise(SIGINT); }, true},
+      {"focus lost", [](SDL_Window* w) { PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST); }, false},
+      {"minimised", [](SDL_Window* w) { PushWindowEvent(w, SDL_WINDOWEVENT_MINIMIZED); }, false},
+      {"sent to the background", [](SDL_Window*) { PushEvent(SDL_APP_WILLENTERBACKGROUND); PushEvent(SDL_APP_DIDENTERBACKGROUND); }, false},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.reset();
+    engine = std::make_unique<engine::Engine>();
+    platform::InstallQuitSignals();
+    auto app = platform::sdl::SdlApp::Open(*engine, {});
+    ASSERT_TRUE(app.Ok()) << app.ErrorMessage();
+    auto* recorder = engine->GetScene().CreateObject("Recorder")->AddComponent<AttentionRecorder>();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own start-up events
+    EXPECT_TRUE((*app)->RunFrame());
+    recorder->focus.clear();
+    c.send((*app)->Window());
+    EXPECT_EQ((*app)->RunFrame(), !c.quits);
+    EXPECT_EQ(recorder->quits, c.quits ? 1 : 0);
+    if (!c.quits) {
+      EXPECT_EQ(recorder->focus, std::vector<bool>{false});
+      PushWindowEvent((*app)->Window(), SDL_WINDOWEVENT_FOCUS_GAINED);
+      EXPECT_TRUE((*app)->RunFrame());
+      EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true}));
+    }
+    app->reset();
+    platform::UninstallQuitSignals();
+  }
 }
 
 TEST(PlatformServicesTest, NullServicesRecordAndAnswerAndRefuseNonWebUrls) {

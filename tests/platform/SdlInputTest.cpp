@@ -149,8 +149,8 @@ TEST_F(SdlInputTest, MiddleOrRightDragHoldsThePanButtonAndMovesTheMouseAxes) {
   }
 }
 
-// The wheel scrolls, and (away from the UI) plays a pinch: two fingers around the pointer whose
-// distance grows for a wheel step away from the user and shrinks for one toward the user.
+// The wheel scrolls, and (away from the UI) plays a pinch: two fingers centred on the pointer
+// whose distance grows for a wheel step away from the user and shrinks for one toward the user.
 TEST_F(SdlInputTest, WheelPlaysATwoFingerPinchAroundThePointer) {
   for (float step : {1.0f, -1.0f}) {
     Frame({Motion(180, 320, 0, 0), Wheel(step)});
@@ -173,6 +173,10 @@ TEST_F(SdlInputTest, WheelPlaysATwoFingerPinchAroundThePointer) {
       EXPECT_GT(std::abs(distance - previous) / 720.0f, 0.015f);
       EXPECT_EQ(distance > previous, step > 0);
       previous = distance;
+      // The zoom keeps what is between the fingers in place: that point stays on the pointer.
+      const glm::vec2 between = (input().GetTouch(0).position + input().GetTouch(1).position) * 0.5f;
+      EXPECT_NEAR(between.x, 360, 0.01f);
+      EXPECT_NEAR(between.y, 640, 0.01f);
       if (frames == 3) {
         // Clear of where it landed before a press could count as a hold on a cube.
         EXPECT_GT(glm::distance(input().GetTouch(0).position, landed), 20.0f);

@@ -37,6 +37,16 @@ class Host : public Component {
     co_await WaitUntil{[flag] { return *flag; }};
     g_log.push_back("until");
   }
+  // Conditions big enough that std::function keeps them on the heap, one with a capture that
+  // needs destroying: each must be destroyed exactly once (the sanitiser stage sees a double free).
+  Task BigConditions(bool* flag) {
+    double a = 1, b = 2, c = 3;
+    co_await WaitUntil{[flag, a, b, c] { return *flag && a + b == c; }};
+    std::string word = "a label long enough to live on the heap";
+    auto held = [flag, word] { return *flag && !word.empty(); };
+    co_await WaitWhile{held};
+    g_log.push_back("big");
+  }
   Task Child() {
     g_log.push_back("child");
     co_await NextFrame{};
@@ -110,6 +120,18 @@ TEST_F(TaskTest, ConditionIsTestedEveryFrame) {
   flag = true;
   Step();
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "until"), 1);
+}
+
+TEST_F(TaskTest, ConditionsWithHeapCapturesResumeAndAreDestroyedOnce) {
+  bool flag = false;
+  host->StartCoroutine(host->BigConditions(&flag));
+  Step(2);
+  flag = true;
+  Step(2);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "big"), 0);
+  flag = false;
+  Step();
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "big"), 1);
 }
 
 TEST_F(TaskTest, NestedTaskResumesItsCallerWhenItEnds) {

@@ -60,17 +60,19 @@ class FacingTest : public CameraFixture {
 
 }  // namespace
 
-TEST_F(FacingTest, AFreeAxisIsTakenInTheOrderUpDownLeftRightForwardBack) {
-  for (size_t free = 0; free < std::size(AXES); ++free) {
+TEST_F(FacingTest, AFreeAxisIsTakenInTheOrderUpLeftRightForwardBack) {
+  const glm::vec3 order[] = {UP, LEFT, RIGHT, FORWARD, BACK};
+  for (size_t free = 0; free < std::size(order); ++free) {
     // Blockers one unit out on every axis tried before the free one.
     std::vector<engine::SceneObject*> made;
-    for (size_t b = 0; b < free; ++b) made.push_back(AddBlocker(AXES[b] + glm::vec3(0.5f, 0.25f, 0), glm::vec3(0.4f)));
+    for (size_t b = 0; b < free; ++b) made.push_back(AddBlocker(order[b] + glm::vec3(0.5f, 0.25f, 0), glm::vec3(0.4f)));
     const glm::vec3 at(0.5f, 0.25f, 0);
     engine::SceneObject* cube = AddCube(at, 0, RIGHT);
     cam().ResetTransform();
     events.clear();
     cam().MoveCamera(RIGHT, cube);
-    EXPECT_TRUE(Near(camTransform().Forward(), -AXES[free])) << "free axis " << free;
+    EXPECT_TRUE(Near(camTransform().Forward(), -order[free])) << "free axis " << free;
+    EXPECT_TRUE(cam().IsCubeInSight(cube)) << "free axis " << free;
     // Centred on the cube, at the close view, with the numbers shown.
     EXPECT_TRUE(Near(glm::vec3(ScreenOf(at), 0), glm::vec3(ScreenCentre(), 0), 0.5f)) << "free axis " << free;
     EXPECT_FLOAT_EQ(Size(), cam().viewAfterFindCube);
@@ -150,7 +152,6 @@ struct SearchCase {
   bool facings;
   float faceBlockerHalf;
   glm::vec3 lookBackAlong;  // the camera ends looking along minus this
-  bool zoomsIn;
 };
 
 class MoveCameraTest : public FacingTest, public testing::WithParamInterface<SearchCase> {};
@@ -161,26 +162,20 @@ TEST_P(MoveCameraTest, ABuriedCubeIsShownAlongTheFirstClearTilt) {
   const SearchCase& c = GetParam();
   if (!c.facings) cam().facings = nullptr;
   engine::SceneObject* cube = BuriedCube(c.face, c.faceBlockerHalf);
-  // Start with the numbers showing: the reset inside the search hides them, the close view must
-  // show them again.
-  cam().ZoomInCamera();
+  cam().ZoomOutCamera();
   events.clear();
   const uint64_t before = Rays();
   cam().MoveCamera(c.face, cube);
-  EXPECT_LE(Rays() - before, SEARCH_RAY_BOUND);
+  if (c.faceBlockerHalf < 1) {
+    EXPECT_LE(Rays() - before, SEARCH_RAY_BOUND) << "the sweeps find it before the ring of views";
+  }
 
   EXPECT_TRUE(Near(camTransform().Forward(), -c.lookBackAlong, 1e-4f));
-  const glm::vec3 probe = c.face * CUBE_SIZE;  // the empty cell in front of the visible face
-  if (c.zoomsIn) {
-    EXPECT_FLOAT_EQ(Size(), cam().viewAfterFindCube);
-    EXPECT_TRUE(Near(glm::vec3(ScreenOf(probe), 0), glm::vec3(ScreenCentre(), 0), 0.5f));
-    EXPECT_EQ(events, (std::vector<std::string>{"out", "in"}));
-    EXPECT_TRUE(cam().hasZoomIn);
-  } else {
-    EXPECT_FLOAT_EQ(Size(), gm->orignalOrthographicSize);
-    EXPECT_EQ(events, (std::vector<std::string>{"out"}));
-    EXPECT_FALSE(cam().hasZoomIn);
-  }
+  // Centred, close enough to read, and the first thing a ray from the camera meets.
+  EXPECT_TRUE(Near(glm::vec3(ScreenOf(glm::vec3(0.0f)), 0), glm::vec3(ScreenCentre(), 0), 0.5f));
+  EXPECT_FLOAT_EQ(Size(), cam().viewAfterFindCube);
+  EXPECT_EQ(events, (std::vector<std::string>{"in"}));
+  EXPECT_TRUE(cam().IsCubeInSight(cube));
   EXPECT_FALSE(rig.plane->ActiveSelf());
   EXPECT_FALSE(rig.facings->ActiveSelf());
 
@@ -198,18 +193,120 @@ const float S10 = std::sin(glm::radians(10.0f));
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveCameraTest,
     testing::Values(
-        // The tilt reaches the wall on the face's side: the first pitch goes the wrong way and is
-        // turned back.
-        SearchCase{"BoundaryOnTheFaceSide", RIGHT, true, 0.1f, {C10, S10, 0}, true},
-        // From the top a sideways tilt reaches the ceiling: no pitch can look along it.
-        SearchCase{"BoundaryFromTheTop", UP, true, 0.1f, {-S10, C10, 0}, true},
-        SearchCase{"EscapeWithoutBoundaries", RIGHT, false, 0.1f, {C10, S10, 0}, false},
-        SearchCase{"EscapeFromTheTopWithoutBoundaries", UP, false, 0.1f, {-S10, C10, 0}, false},
-        SearchCase{"EscapeForwardWithoutBoundaries", FORWARD, false, 0.1f,
-                   engine::QuatFromEuler({0, 10, 0}) * FORWARD, false},
-        // Nothing is clear: the face straight on.
-        SearchCase{"NoWayOut", RIGHT, false, 100, RIGHT, false}),
+        // The boundary walls play no part: a view is good when the cube shows, not when a wall is met.
+        SearchCase{"WithBoundaries", RIGHT, true, 0.1f, {C10, S10, 0}},
+        SearchCase{"FromTheTopWithBoundaries", UP, true, 0.1f, {-S10, C10, 0}},
+        SearchCase{"Escape", RIGHT, false, 0.1f, {C10, S10, 0}},
+        SearchCase{"EscapeFromTheTop", UP, false, 0.1f, {-S10, C10, 0}},
+        SearchCase{"EscapeForward", FORWARD, false, 0.1f, engine::QuatFromEuler({0, 10, 0}) * FORWARD},
+        // The face is walled off on its whole side: a view from another side that shows the cube.
+        SearchCase{"FaceWalledOff", RIGHT, false, 100, engine::QuatFromEuler({35, 0, 0}) * BACK}),
     [](const testing::TestParamInfo<SearchCase>& p) { return std::string(p.param.name); });
+
+TEST_F(FacingTest, ACubeNothingShowsIsShownByItsFaceStraightOn) {
+  for (const glm::vec3& d : AXES) Plate(0.15f * d, d, 5);  // a closed box hugging it: no hollow to look from
+  engine::SceneObject* cube = AddCube(glm::vec3(0.0f), 0, RIGHT);
+  cam().MoveCamera(RIGHT, cube);
+  EXPECT_TRUE(Near(camTransform().Forward(), LEFT, 1e-4f));
+  EXPECT_TRUE(Near(glm::vec3(ScreenOf(glm::vec3(0.0f)), 0), glm::vec3(ScreenCentre(), 0), 0.5f));
+  EXPECT_FALSE(cam().IsCubeInSight(cube));
+}
+
+namespace {
+
+// A model on a ground plate: the plate is the last child of the model root, at y = 0.
+class PlateFacingTest : public FacingTest {
+ protected:
+  PlateFacingTest() {
+    auto* plate = scene().CreateObject("GroundPlate", model);
+    plate->AddComponent<engine::MeshFilter>(tessera::CubeTemplate::PlateMesh());
+    plate->AddComponent<engine::MeshRenderer>();
+  }
+};
+
+}  // namespace
+
+TEST_F(PlateFacingTest, TheViewStaysAboveThePlateUnlessOnlyBelowShowsTheCube) {
+  const glm::vec3 at(0, 0.125f, 0);
+  // A box over the cube, open only underneath, reaching just below the plate.
+  std::vector<engine::SceneObject*> box = {AddBlocker({0, 0.5f, 0}, {0.6f, 0, 0.6f})};
+  for (const glm::vec3& side : {LEFT, RIGHT, FORWARD, BACK})
+    box.push_back(AddBlocker(0.3f * side + glm::vec3(0, 0.225f, 0), glm::abs(glm::vec3(side.z, 0, side.x)) * 0.6f + glm::vec3(0, 0.55f, 0)));
+  engine::SceneObject* cube = AddCube(at, 0, DOWN);
+  cam().MoveCamera(DOWN, cube);
+  EXPECT_GT(camTransform().Forward().y, 0.9f) << "only from below";
+  EXPECT_LT(camTransform().Position().y, 0.0f);
+  EXPECT_TRUE(cam().IsCubeInSight(cube));
+
+  // With one wall gone, a view from that side, above the plate, even though below is still open.
+  scene().DestroyImmediate(box[1]);
+  cam().MoveCamera(DOWN, cube);
+  EXPECT_GT(camTransform().Position().y, 0.0f) << "above the plate";
+  EXPECT_TRUE(cam().IsCubeInSight(cube));
+}
+
+TEST_F(PlateFacingTest, TheCameraGlidesToTheHintEasedAndNeverDipsBelowThePlate) {
+  engine::SceneObject* cube = AddCube({0.5f, 0.125f, 0.5f}, 0, RIGHT);
+  AddBlocker({0.5f, 0.5f, 0.5f}, {0.2f, 0, 0.2f});  // not from straight above
+  cam().ResetTransform();
+  const glm::vec3 startForward = camTransform().Forward();
+  const float startSize = Size();
+  cam().MoveCamera(RIGHT, cube);
+  const glm::vec3 endForward = camTransform().Forward();
+  const glm::vec3 endPosition = camTransform().Position();
+  const float endSize = Size();
+  ASSERT_TRUE(cam().Gliding());
+
+  // The frame of the press still shows the view the player had.
+  Step();
+  EXPECT_GT(glm::dot(camTransform().Forward(), startForward), 0.999f);
+  EXPECT_NEAR(Size(), startSize, 0.05f);
+  float previousStep = 0;
+  glm::vec3 previous = camTransform().Forward();
+  int frames = 0;
+  bool eased = false;
+  while (cam().Gliding() && frames < 60) {
+    Step();
+    ++frames;
+    EXPECT_GT(camTransform().Position().y, 0.0f) << "frame " << frames;
+    const float step = glm::distance(camTransform().Forward(), previous);
+    if (frames > 1 && step > previousStep) eased = true;  // it speeds up after the start
+    previous = camTransform().Forward();
+    previousStep = step;
+  }
+  EXPECT_NEAR(frames, 15, 1) << "about half a second";
+  EXPECT_TRUE(eased);
+  EXPECT_TRUE(Near(camTransform().Forward(), endForward, 1e-5f));
+  EXPECT_TRUE(Near(camTransform().Position(), endPosition, 1e-4f));
+  EXPECT_FLOAT_EQ(Size(), endSize);
+  EXPECT_TRUE(cam().IsCubeInSight(cube));
+}
+
+TEST_F(FacingTest, ACubeSeenOnlyFromAHollowIsShownWithWhatLiesBetweenCutAway) {
+  // A closed box around the cube with room inside: no view from outside reaches it.
+  for (const glm::vec3& d : AXES) Plate(0.6f * d, d, 5);
+  engine::SceneObject* cube = AddCube(glm::vec3(0.0f), 0, RIGHT);
+  cam().MoveCamera(RIGHT, cube);
+  EXPECT_TRUE(cam().IsCubeInSight(cube));
+  const float depth = glm::dot(-camTransform().Position(), camTransform().Forward());
+  EXPECT_LT(depth - view().NearClipPlane(), 0.6f) << "the near plane lies inside the box";
+  EXPECT_GT(depth - view().NearClipPlane(), CUBE_SIZE * 0.5f) << "in front of the cube";
+  // The player's next turn puts the camera back on the rig, outside.
+  input.DragPath(0, {100, 1100}, {300, 1100}, 5).Release(0).Hold(1);
+  EXPECT_NEAR(camTransform().LocalPosition().z, 0.0f, 1e-6f);
+}
+
+TEST_F(PlateFacingTest, ATouchDuringTheGlideLeavesTheCameraWhereItIs) {
+  engine::SceneObject* cube = AddCube({0.5f, 0.125f, 0.5f}, 0, RIGHT);
+  cam().MoveCamera(RIGHT, cube);
+  Step(5);
+  input.Press(0, {100, 1100});
+  const glm::vec3 forward = camTransform().Forward();
+  EXPECT_FALSE(cam().Gliding());
+  input.Hold(10);
+  EXPECT_TRUE(Near(camTransform().Forward(), forward, 1e-6f));
+  input.Release(0);
+}
 
 TEST_F(FacingTest, TheRigHelperFitsTheWallsAroundAModel) {
   AddCube({-1, 0, 0});

@@ -13,7 +13,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/render/Display.h"
 #include "engine/ui/UiSystem.h"
+#include "game/model/NumberMaterials.h"
 
 using namespace tessera;
 using camera_test::CameraFixture;
@@ -100,6 +102,7 @@ TEST_F(GestureTest, SlowDragsAndTheMouseAloneDoNotTurn) {
 
 TEST_F(GestureTest, PinchZoomsWithinRangeAndRaisesTheEventsOncePerCrossing) {
   // Spreading 40 pixels a frame: 0.4 off the size per frame, down to the minimum.
+  const glm::vec3 between = view().ScreenToWorldPoint(glm::vec3(360, 900, 10));
   input.DragPaths({{0, {260, 900}, {60, 900}}, {1, {460, 900}, {660, 900}}}, 10);
   EXPECT_FLOAT_EQ(Size(), gm->minZoom);
   EXPECT_TRUE(cam().isZoom);
@@ -107,9 +110,37 @@ TEST_F(GestureTest, PinchZoomsWithinRangeAndRaisesTheEventsOncePerCrossing) {
   EXPECT_FLOAT_EQ(Size(), gm->maxZoom);
   input.Hold(1);
   EXPECT_EQ(events, (std::vector<std::string>{"in", "out"}));
-  // No turn and no pan along the way.
+  // No turn along the way, and what was between the fingers is still there.
   EXPECT_DOUBLE_EQ(cam().x, 45);
-  EXPECT_TRUE(Near(camTransform().LocalPosition(), glm::vec3(0.0f), 1e-6f));
+  EXPECT_TRUE(Near(glm::vec3(ScreenOf(between), 0), glm::vec3(360, 900, 0), 0.05f));
+}
+
+TEST_F(GestureTest, ZoomKeepsTheWorldPointUnderThePinchCentre) {
+  struct Case {
+    const char* name;
+    glm::vec2 centre;
+    float spread;  // pixels each finger moves outward per frame; negative closes
+  };
+  const Case cases[] = {
+      {"spreading above the middle", {360, 900}, 10},
+      {"spreading near a corner", {150, 1100}, 8},
+      {"closing low on the screen", {500, 300}, -8},
+  };
+  for (const Case& c : cases) {
+    cam().ResetTransform();
+    view().SetOrthographicSize(1.5f);
+    const glm::vec3 under = view().ScreenToWorldPoint(glm::vec3(c.centre, 10));
+    const glm::vec2 half(100, 0);
+    const glm::vec2 travel(c.spread * 6, 0);
+    input.DragPaths({{0, c.centre - half, c.centre - half - travel}, {1, c.centre + half, c.centre + half + travel}}, 6);
+    EXPECT_NE(Size(), 1.5f) << c.name;
+    EXPECT_TRUE(Near(glm::vec3(ScreenOf(under), 0), glm::vec3(c.centre, 0), 0.05f)) << c.name;
+    input.Together([&] {
+      input.Release(0);
+      input.Release(1);
+    });
+    input.Hold(1);
+  }
 }
 
 TEST_F(GestureTest, ParallelFingersPanKeepingThePointUnderTheSecondFinger) {
@@ -170,6 +201,43 @@ TEST_F(GestureTest, DoubleTapTogglesTheReadingZoomOnlyWhenQuick) {
   EXPECT_FLOAT_EQ(Size(), gm->orignalOrthographicSize);
   EXPECT_EQ(events, (std::vector<std::string>{"in", "out"}));
   EXPECT_DOUBLE_EQ(cam().x, 45) << "taps do not turn";
+}
+
+TEST_F(GestureTest, DoubleTapZoomsToTheTappedPointUntilDigitsAreReadableOnThisScreen) {
+  // Small cubes, as in the shipped models: the Part's fixed size would show them a few pixels wide.
+  constexpr float SMALL = 0.02f;
+  for (int i = 0; i < 3; ++i)
+    AddCube(glm::vec3(SMALL * static_cast<float>(i), 0, 0), 0, {0, 0, -1})->GetTransform().SetLocalScale(glm::vec3(SMALL));
+  const float digit = SMALL * tessera::NumberMaterials::DigitHeight(0);
+  for (const glm::ivec2 screen : {glm::ivec2(720, 1280), glm::ivec2(1440, 2560)}) {
+    engine->Get<engine::Display>().SetSize(screen.x, screen.y);
+    engine->Get<engine::Input>().SetScreenSize(glm::vec2(screen));
+    cam().ResetTransform();
+    events.clear();
+    const glm::vec2 at = ScreenOf(glm::vec3(SMALL, 0, 0)) + glm::vec2(3, -2);
+    const glm::vec3 tapped = view().ScreenToWorldPoint(glm::vec3(at, 10));
+    Taps(0.2f, at);
+    const float pixels = digit * static_cast<float>(screen.y) / (2.0f * Size());
+    EXPECT_GE(pixels, cam().readableDigitPixels) << screen.y;
+    EXPECT_LT(pixels, 2.0f * cam().readableDigitPixels) << screen.y << ": no closer than needed";
+    EXPECT_EQ(events, (std::vector<std::string>{"in"}));
+    EXPECT_TRUE(Near(glm::vec3(ScreenOf(tapped), 0), glm::vec3(glm::vec2(screen) * 0.5f, 0), 0.05f))
+        << "the tapped point comes to the middle";
+    input.Hold(10);
+    Taps(0.2f, at);
+    EXPECT_FLOAT_EQ(Size(), gm->orignalOrthographicSize);
+    EXPECT_EQ(events, (std::vector<std::string>{"in", "out"}));
+    // A pinch can go at least as close as reading needs.
+    input.DragPaths({{0, {260, 900}, {60, 900}}, {1, {460, 900}, {660, 900}}}, 8);
+    EXPECT_LE(Size(), cam().ReadingSize()) << screen.y;
+    input.Together([&] {
+      input.Release(0);
+      input.Release(1);
+    });
+    input.Hold(1);
+  }
+  engine->Get<engine::Display>().SetSize(720, 1280);
+  engine->Get<engine::Input>().SetScreenSize(glm::vec2(720, 1280));
 }
 
 namespace {
@@ -254,15 +322,84 @@ TEST_F(GestureTest, TouchesOverTheInterfaceOrWithTheBombArmedStartNoGesture) {
   EXPECT_GT(cam().x, 45);
 }
 
-TEST_F(GestureTest, MiddleButtonPansInTheCameraPlane) {
-  input.MouseMoveTo({300, 600});
-  const glm::vec3 start = camTransform().LocalPosition();
-  input.MouseDragPath({300, 600}, {400, 650}, 5, engine::MOUSE_BUTTON_MIDDLE);
-  const engine::Input& in = engine->Get<engine::Input>();
-  const glm::vec3 expected =
-      start + glm::vec3(100 * in.mouseAxisScale * Dt() * -10, 50 * in.mouseAxisScale * Dt() * -10, 0);
-  EXPECT_TRUE(Near(camTransform().LocalPosition(), expected, 1e-4f));
-  EXPECT_DOUBLE_EQ(cam().x, 45);
+TEST_F(GestureTest, APanMovesTheModelWithThePointerOneToOneAtEveryZoom) {
+  struct Case {
+    const char* name;
+    float size;
+    bool mouse;
+  };
+  const Case cases[] = {
+      {"mouse, zoomed out", 2.75f, true},  {"mouse, start view", 2.1f, true},  {"mouse, zoomed in", 0.5f, true},
+      {"fingers, zoomed out", 2.75f, false}, {"fingers, start view", 2.1f, false}, {"fingers, zoomed in", 0.5f, false},
+  };
+  const glm::vec2 from{300, 600};
+  const glm::vec2 by{100, 50};
+  for (const Case& c : cases) {
+    cam().ResetTransform();
+    view().SetOrthographicSize(c.size);
+    const glm::vec3 grabbed = view().ScreenToWorldPoint(glm::vec3(from, 10));
+    if (c.mouse) {
+      input.MouseMoveTo(from);
+      input.MouseDragPath(from, from + by, 5, engine::MOUSE_BUTTON_MIDDLE);
+      input.MouseRelease(engine::MOUSE_BUTTON_MIDDLE);
+    } else {
+      // The pan follows the second finger.
+      input.DragPaths({{0, from - glm::vec2(200, 0), from - glm::vec2(200, 0) + by}, {1, from, from + by}}, 5);
+      input.Together([&] {
+        input.Release(0);
+        input.Release(1);
+      });
+    }
+    input.Hold(1);
+    const glm::vec3 now = view().WorldToScreenPoint(grabbed);
+    EXPECT_NEAR(now.x, from.x + by.x, 0.05f) << c.name;
+    EXPECT_NEAR(now.y, from.y + by.y, 0.05f) << c.name;
+    EXPECT_NEAR(now.z, 10, 1e-4f) << c.name << ": a pan moves across the view, not along it";
+    EXPECT_FLOAT_EQ(Size(), c.size) << c.name;
+    EXPECT_DOUBLE_EQ(cam().x, 45) << c.name;
+  }
+}
+
+TEST_F(GestureTest, NoPanOrZoomTakesTheModelOffTheScreen) {
+  // A model a little wider than a cube row, at the origin.
+  for (int i = -2; i <= 2; ++i) AddCube(glm::vec3(0.25f * static_cast<float>(i), 0, 0), 0, {0, 0, -1}, true);
+  auto onScreen = [&] {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (float ex : {-0.625f, 0.625f})
+      for (float ey : {-0.125f, 0.125f})
+        for (float ez : {-0.125f, 0.125f}) {
+          const glm::vec2 p = ScreenOf(glm::vec3(ex, ey, ez));
+          lo = glm::min(lo, p);
+          hi = glm::max(hi, p);
+        }
+    const glm::vec2 size = glm::min(hi - lo, glm::vec2(720, 1280) * 0.25f);
+    return glm::min(hi, glm::vec2(720, 1280)) - glm::max(lo, glm::vec2(0.0f)) - size;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+  };
+  const Case cases[] = {
+      {"a long mouse pan to the right", [&] { input.MouseDragPath({50, 600}, {5000, 600}, 40, engine::MOUSE_BUTTON_MIDDLE); }},
+      {"a long mouse pan up and left", [&] { input.MouseDragPath({700, 10}, {-4000, 9000}, 40, engine::MOUSE_BUTTON_MIDDLE); }},
+      {"a two-finger pan off the top",
+       [&] { input.DragPaths({{0, {100, 100}, {100, 1270}}, {1, {300, 100}, {300, 1270}}}, 4); }},
+      {"a pinch in at the screen's edge",
+       [&] { input.DragPaths({{0, {640, 640}, {560, 640}}, {1, {715, 640}, {795, 640}}}, 10); }},
+  };
+  for (const Case& c : cases) {
+    cam().ResetTransform();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      c.gesture();
+      input.MouseRelease(engine::MOUSE_BUTTON_MIDDLE);
+      for (int f : {0, 1})
+        if (input.IsDown(f)) input.Release(f);
+      input.Hold(1);
+      const glm::vec2 spare = onScreen();
+      EXPECT_GE(spare.x, -0.5f) << c.name;
+      EXPECT_GE(spare.y, -0.5f) << c.name;
+    }
+  }
 }
 
 namespace {
@@ -314,8 +451,9 @@ TEST_F(GestureTest, TutorialStepsAllowOnlyTheGestureBeingTaught) {
       gestures[g].second();
       Effect seen = Effect::None;
       if (std::abs(glm::dot(rigTransform().Rotation(), rotation)) < 1 - 1e-6f) seen = Effect::Rotates;
-      if (Size() != size) seen = Effect::Zooms;
       if (glm::length(camTransform().LocalPosition() - offset) > 1e-4f) seen = Effect::Pans;
+      // A zoom also moves the camera, to keep the point under the fingers.
+      if (Size() != size) seen = Effect::Zooms;
       EXPECT_EQ(seen, expected[g]) << StepName(c.step) << ": " << gestures[g].first;
     }
   }

@@ -96,7 +96,10 @@ TEST_F(BoosterPlayTest, HintMarksTheFirstRemainingCubeOnceUntilPaintingOrBack) {
   player->FindCubeRemain();  // same cube: nothing, free
   EXPECT_EQ(magnifiers->Magnifiers(), 4);
 
-  HoldAndDrag({Cube(0, 5)});  // the first painted cube hides the marker
+  input.HoldSeconds(0.6);  // the camera arrives
+  HoldAndDrag({Cube(0, 5)});  // painting around it keeps the marker on its cube
+  EXPECT_TRUE(player->hasEffect);
+  HoldAndDrag({Cube(0, 1)});  // painting the marked cube takes it away
   EXPECT_FALSE(player->hasEffect);
   EXPECT_FALSE(hintMarker->Owner()->ActiveSelf());
 
@@ -104,6 +107,34 @@ TEST_F(BoosterPlayTest, HintMarksTheFirstRemainingCubeOnceUntilPaintingOrBack) {
   player->ActiveBlock();
   player->HandleBackBtn();  // leaving clears the last hinted cube
   EXPECT_EQ(player->cubeFound.Get(), nullptr);
+}
+
+TEST_F(BoosterPlayTest, TurningAwayTakesTheMarkerAndTheNextPressShowsTheSameCubeFree) {
+  player->FindCubeRemain();
+  input.HoldSeconds(0.6);
+  ASSERT_TRUE(player->hasEffect);
+  EXPECT_EQ(magnifiers->Magnifiers(), 4);
+  input.Hold(10);
+  EXPECT_TRUE(player->hasEffect) << "the marker lasts while the view stays";
+  // A long drag away from the painted area turns the view well past the hint's.
+  input.DragPath(0, {40, 700}, {40, 1000}, 10).Release(0).Hold(1);
+  EXPECT_FALSE(player->hasEffect);
+  EXPECT_FALSE(hintMarker->Owner()->ActiveSelf());
+  player->FindCubeRemain();
+  EXPECT_TRUE(player->hasEffect);
+  EXPECT_EQ(player->cubeFound.Get(), Cube(0, 0)->Owner());
+  EXPECT_EQ(magnifiers->Magnifiers(), 4) << "the same cube again costs nothing";
+}
+
+TEST_F(BoosterPlayTest, TheFirstHintAfterTheTutorialsFreeOneWorks) {
+  ASSERT_TRUE(player->FindCubeRemainTutorial());
+  HoldAndDrag({Cube(0, 3)});  // the tutorial's painting, not on the marked cube
+  // The tutorial's rotate step turns the view away.
+  input.DragPath(0, {40, 700}, {40, 1000}, 10).Release(0).Hold(1);
+  ASSERT_FALSE(player->hasEffect);
+  player->FindCubeRemain();
+  EXPECT_TRUE(player->hasEffect) << "the press shows the cube again";
+  EXPECT_EQ(player->cubeFound.Get(), Cube(0, 0)->Owner());
 }
 
 TEST_F(BoosterPlayTest, TutorialHintIsFreeAndHintsDoNothingDuringRebuild) {
