@@ -378,8 +378,6 @@ int main(int argc, char** argv) {
   if (!options.deleteModel.empty()) return RunDeleteModel(options.deleteModel);
   if (parser.Given("--name") || parser.Given("--size") || parser.Given("--colors"))
     return Fail("--name, --size and --colors go with --import");
-  if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty())) {
-    std::fprintf(stderr, "tessera: --pack, --model and --screenshot go with --autoplay\n");
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.screenshot.empty() ||
                             !options.progressLog.empty())) {
     std::fprintf(stderr, "tessera: --pack, --model, --screenshot and --progress-log go with --autoplay\n");
