@@ -1,7 +1,9 @@
 // The game: a window by default; --headless runs the game loop without one for a while and
 // reports what happened; --autoplay lets the game play a model to the end by itself.
 #include <cctype>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +56,7 @@ struct Options {
   std::string pack;
   std::string model;
   std::string screenshot;
+  long long paintLimit = -1;
   tessera::ImportRequest import;
   std::string deleteModel;
   double fps = 0;
@@ -152,6 +155,7 @@ bool AimAutoplay(tessera::Autoplay& autoplay, const Options& options) {
   }
   autoplay.packIndex = pack;
   autoplay.modelIndex = model;
+  if (options.paintLimit >= 0) autoplay.paintLimit = static_cast<int>(std::min<long long>(options.paintLimit, INT32_MAX));
   return true;
 }
 
@@ -198,7 +202,7 @@ int RunAutoplayHeadless(engine::Engine& engine, const Options& options) {
   const tessera::AutoplayReport report = autoplay->Report();
   PrintSummary(report, wall);
 
-  int status = report.completed ? 0 : 1;
+  int status = report.completed || report.stoppedAtLimit ? 0 : 1;
   if (!options.screenshot.empty() && context) {
     auto image = (*context)->DrawToImage(3);
     if (!image) {
@@ -332,6 +336,8 @@ engine::cli::Parser GameCommandLine(Options& o) {
       .Text("--pack", "P", "the pack to play: its number in the gallery (from 1) or its name", o.pack)
       .Text("--model", "M", "the model in that pack: its number (from 1) or its name", o.model)
       .Text("--screenshot", "FILE", "with --headless --autoplay: the completion screen as a PNG", o.screenshot)
+      .Number("--paint-limit", "N", "with --autoplay: stop after N cubes, on the painting screen", o.paintLimit,
+              "a whole number of cubes, 0 or more", [](long long n) { return n >= 0; })
       .Text("--import", "FILE",
             "make a model of your own from a mesh (OBJ, glTF, FBX, PLY, ...) or a .vox\n"
             "file, into \"My models\", without a window; prints its name and cubes",

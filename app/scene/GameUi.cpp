@@ -25,6 +25,9 @@
 #include "game/gallery/PopUpController.h"
 #include "game/ui/CenteredGrid.h"
 #include "game/ui/ColorButtonController.h"
+#include "game/ui/PaintProgress.h"
+#include "game/ui/ColourBlindMode.h"
+#include "game/painting/LastCubesOutline.h"
 #include "game/ui/ColorSelect.h"
 #include "game/ui/LanguageSwitchFlagControl.h"
 #include "game/ui/LoadingUIController.h"
@@ -230,10 +233,16 @@ SceneObject* MakeColorNumber(Scene& scene, SceneObject* parent) {
   o->AddComponent<engine::ui::RectTransform>();
   auto* cb = o->AddComponent<ColorButtonController>();
   // The highlight is a ring drawn behind the swatch.
-  auto* ring = Pinned(scene, "Highlight", o, {0.5f, 0.5f}, {104, 104});
-  auto* ringImg = Fill(ring, colors::ACCENT, 52);
+  auto* ring = Pinned(scene, "Highlight", o, {0.5f, 0.5f}, {108, 108});
+  auto* ringImg = Fill(ring, colors::ACCENT, 54);
   ringImg->raycastTarget = false;
-  Circle(scene, "Gap", ring, {0.5f, 0.5f}, 92, colors::SURFACE);
+  Circle(scene, "Gap", ring, {0.5f, 0.5f}, 101, colors::SURFACE);
+  // The colour's progress: a ring that fills clockwise from the top as its cubes are painted.
+  Circle(scene, "ProgressTrack", o, {0.5f, 0.5f}, 97, colors::BACKGROUND);
+  auto* progress = Circle(scene, "Progress", o, {0.5f, 0.5f}, 97, colors::PROGRESS);
+  progress->fillMethod = engine::ui::FillMethod::Radial;
+  progress->fillAmount = 0;
+  Circle(scene, "ProgressGap", o, {0.5f, 0.5f}, 88, colors::SURFACE);
   // A faint edge, so that a white or very light colour still shows on the light strip.
   Circle(scene, "Edge", o, {0.5f, 0.5f}, 88, Color{0.1f, 0.12f, 0.16f, 0.22f})->raycastTarget = false;
   auto* swatch = Pinned(scene, "Swatch", o, {0.5f, 0.5f}, {84, 84});
@@ -245,10 +254,22 @@ SceneObject* MakeColorNumber(Scene& scene, SceneObject* parent) {
   Fill(plate, Color{1, 1, 1, 0.85f}, 19)->raycastTarget = false;
   auto* number = Label(Stretched(scene, "Number", plate), "1", 26, colors::INK, true);
   number->wrap = false;
+  // A finished colour gets a tick over the corner of its swatch.
+  auto* done = Circle(scene, "Done", o, {0.5f, 0.5f}, 38, colors::SURFACE, {30, 30});
+  Circle(scene, "Dot", done->Owner(), {0.5f, 0.5f}, 32, colors::PROGRESS);
+  Glyph(scene, done->Owner(), "\xE2\x9C\x93", 24, colors::SURFACE);  // ✓
+  done->Owner()->SetActive(false);
+  // Colour-blind mode: the colour's shape on a small plate at the swatch's lower left.
+  auto* shape = Circle(scene, "Symbol", o, {0.5f, 0.5f}, 36, colors::SURFACE, {-30, -30});
+  Circle(scene, "Rim", shape->Owner(), {0.5f, 0.5f}, 32, colors::BACKGROUND);
+  cb->symbolText = Glyph(scene, shape->Owner(), "", 22, colors::INK);
+  shape->Owner()->SetActive(false);
   cb->button = button;
   cb->btnImg = swatchImg;
   cb->indexText = number;
   cb->highlightImg = ringImg;
+  cb->progressRing = progress;
+  cb->doneMark = done->Owner();
   return o;
 }
 
@@ -345,6 +366,21 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
   ui.numberCube = count;
   remain->SetActive(false);
 
+  // The model's overall progress, a thin bar under the top row with its percentage.
+  auto* track = Stretched(scene, "Progress", screen, {0, 1}, {1, 1}, {150, -146}, {-150, -138});
+  Fill(track, Color{1, 1, 1, 0.3f}, 4)->raycastTarget = false;
+  auto* filled = Fill(Stretched(scene, "Bar", track), colors::PROGRESS, 4);
+  filled->raycastTarget = false;
+  filled->fillMethod = engine::ui::FillMethod::Horizontal;
+  filled->fillAmount = 0;
+  auto* percent = Label(Stretched(scene, "Percent", track, {1, 0.5f}, {1, 0.5f}, {8, -16}, {88, 16}), "0%", 24,
+                        colors::SURFACE, true);
+  percent->wrap = false;
+  percent->horizontalAlign = engine::ui::HorizontalAlign::Left;
+  auto* progress = track->AddComponent<PaintProgress>();
+  progress->bar = filled;
+  progress->label = percent;
+
   const float above = PALETTE_HEIGHT + 40;
   auto* magnifier = Booster<MagnifierManager>(scene, screen, "MagnifierBtn", above + 200, false, &ui.magnifierButton);
   magnifier->onClick.AddListener([] {
@@ -354,6 +390,19 @@ void BuildGameplay(Scene& scene, SceneObject* canvas, GameUi& ui) {
   bomb->onClick.AddListener([] {
     if (auto* p = PlayerController::Current()) p->ActiveBlock();
   });
+  // Free, and shown only while the last cubes of the selected colour are outlined.
+  auto* seek = Pinned(scene, "ShowRemainingBtn", screen, {1, 0}, glm::vec2(88), {-80, above + 336});
+  auto* seekButton = MakeButton(seek, colors::SURFACE, 44);
+  OnTapSound(seekButton);
+  Glyph(scene, seek, "\xE2\x97\x8E", 50, colors::ACCENT);  // ◎
+  seekButton->onClick.AddListener([] {
+    if (auto* p = PlayerController::Current()) p->ShowRemaining();
+  });
+  seek->SetActive(false);
+  auto* lastCubesObject = scene.CreateObject("LastCubes", screen);
+  lastCubesObject->AddComponent<engine::ui::RectTransform>();
+  auto* lastCubes = lastCubesObject->AddComponent<LastCubesOutline>();
+  lastCubes->showRemainingBtn = seek;
 
   // The numbered palette along the bottom, with the picker's opener at its left.
   auto* palette = Stretched(scene, "ColorNumberScroll", screen, {0, 0}, {1, 0}, {0, 0}, {0, PALETTE_HEIGHT});
@@ -460,7 +509,7 @@ void Flag(Scene& scene, SceneObject* parent, const FlagLook& look, glm::vec2 siz
 void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* screen = Stretched(scene, "SettingsUI", canvas);
   Fill(screen, colors::SHADE);
-  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 820});
+  auto* card = Pinned(scene, "Card", screen, {0.5f, 0.5f}, {620, 946});
   Fill(card, colors::SURFACE, 32);
   PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {420, 90}, {0, -24}, {0.5f, 1}), "Settings/title", 48,
               colors::INK, true);
@@ -499,10 +548,27 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
   };
   toggleRow("Sound", "Settings/sound", -140, false, ui.uiManager->soundOnBtn, ui.uiManager->soundOffBtn);
   toggleRow("Music", "Settings/music", -266, true, ui.uiManager->musicOnBtn, ui.uiManager->musicOffBtn);
+  {
+    auto* row = Pinned(scene, "ColourBlind", card, {0.5f, 1}, {540, 110}, {0, -392}, {0.5f, 1});
+    Fill(row, colors::BACKGROUND, 24)->raycastTarget = false;
+    auto* label = PhraseLabel(Stretched(scene, "Label", row, {0, 0}, {0.72f, 1}, {28, 0}, {0, 0}),
+                              "Settings/colourBlind", 32, colors::INK, true);
+    label->horizontalAlign = engine::ui::HorizontalAlign::Left;
+    auto* mode = row->AddComponent<ColourBlindMode>();
+    for (int state = 0; state < 2; ++state) {
+      const bool isOn = state == 0;
+      auto* b = RoundButton(scene, isOn ? "On" : "Off", row, {1, 0.5f}, 84, {-62, 0},
+                            isOn ? colors::ACCENT : colors::MUTED);
+      // Shapes on, or a plain dot.
+      Glyph(scene, b->Owner(), isOn ? "\xE2\x96\xB2\xE2\x97\x8F" : "\xE2\x97\x8F", 30, colors::SURFACE);
+      OnTap(b, mode, [](ColourBlindMode& m) { m.Toggle(); });
+      (isOn ? mode->onBtn : mode->offBtn) = b->Owner();
+    }
+  }
 
-  PhraseLabel(Pinned(scene, "LanguageTitle", card, {0.5f, 1}, {540, 60}, {0, -402}, {0.5f, 1}), "Settings/language",
+  PhraseLabel(Pinned(scene, "LanguageTitle", card, {0.5f, 1}, {540, 60}, {0, -528}, {0.5f, 1}), "Settings/language",
               34, colors::INK, true);
-  auto* current = Pinned(scene, "LanguageName", card, {0.5f, 1}, {540, 44}, {0, -458}, {0.5f, 1});
+  auto* current = Pinned(scene, "LanguageName", card, {0.5f, 1}, {540, 44}, {0, -584}, {0.5f, 1});
   PhraseLabel(current, "Settings/languageName", 28, colors::MUTED);
 
   const Color red{0.84f, 0.15f, 0.2f, 1}, white{1, 1, 1, 1}, blue{0.1f, 0.25f, 0.6f, 1}, green{0.0f, 0.55f, 0.3f, 1},
@@ -516,7 +582,7 @@ void BuildSettings(Scene& scene, SceneObject* canvas, GameUi& ui) {
       {"fr", true, {blue, white, red}},
       {"pt", true, {green, red, red}},
   };
-  auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -520}, {0.5f, 1});
+  auto* grid = Pinned(scene, "Flags", card, {0.5f, 1}, {540, 230}, {0, -646}, {0.5f, 1});
   auto* layout = grid->AddComponent<engine::ui::LayoutGroup>();
   layout->axis = engine::ui::LayoutAxis::Grid;
   const glm::vec2 flagCell{120, 96};
@@ -563,16 +629,29 @@ void BuildPopup(Scene& scene, SceneObject* canvas, GameUi& ui) {
   Glyph(scene, close->Owner(), "\xE2\x9C\x95", 30, colors::INK);
   OnTap(close, popup, [](PopUpController& p) { p.HidePopUp(); });
 
-  auto* unlock = TextButton(scene, "BtnUnlock", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::ACCENT, "ADS/watch",
+  // Watching an advertisement, or paying coins, side by side.
+  auto* unlock = TextButton(scene, "BtnUnlock", card, {0.5f, 0}, {300, 96}, {-120, 90}, colors::ACCENT, "ADS/watch",
                             colors::SURFACE);
+  // The label keeps clear of the play sign.
+  if (auto* label = unlock->Owner()->Find("Label"))
+    if (auto* rect = label->GetComponent<engine::ui::RectTransform>()) rect->SetOffsetMin({84, 0});
   OnTap(unlock, popup, [](PopUpController& p) { p.Unlock(); });
   auto* play = Pinned(scene, "Play", unlock->Owner(), {0, 0.5f}, {60, 60}, {50, 0});
   Label(play, "\xE2\x96\xB6", 34, colors::SURFACE)->wrap = false;  // ▶
   popup->btnUnlock = unlock->Owner();
-  auto* blocked = TextButton(scene, "BtnBlock", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::BACKGROUND,
+  auto* blocked = TextButton(scene, "BtnBlock", card, {0.5f, 0}, {300, 96}, {-120, 90}, colors::BACKGROUND,
                              "Popup/notAvailable", colors::MUTED);
   blocked->SetInteractable(false);
   popup->btnBlock = blocked->Owner();
+  auto* buyObject = Pinned(scene, "BtnBuy", card, {0.5f, 0}, {220, 96}, {160, 90});
+  auto* buy = MakeButton(buyObject, colors::GOLD, 48);
+  OnTapSound(buy);
+  OnTap(buy, popup, [](PopUpController& p) { p.Buy(); });
+  IconCoin(scene, Pinned(scene, "Coin", buyObject, {0, 0.5f}, {52, 52}, {50, 0}), 48);
+  auto* price = Label(Stretched(scene, "Price", buyObject, {0, 0}, {1, 1}, {84, 0}, {-20, 0}), "0", 36, colors::INK, true);
+  price->wrap = false;
+  popup->btnBuy = buyObject;
+  popup->buyPriceText = price;
   auto* del = TextButton(scene, "BtnDelete", card, {0.5f, 0}, {420, 96}, {0, 90}, colors::BADGE, "Popup/delete",
                          colors::SURFACE);
   OnTap(del, popup, [](PopUpController& p) { p.Delete(); });

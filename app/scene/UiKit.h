@@ -32,6 +32,7 @@ inline constexpr engine::Color GOLD{1.0f, 0.78f, 0.2f, 1};
 inline constexpr engine::Color GOLD_DARK{0.9f, 0.6f, 0.1f, 1};
 inline constexpr engine::Color SHADE{0, 0, 0, 0.45f};
 inline constexpr engine::Color BADGE{0.91f, 0.25f, 0.3f, 1};
+inline constexpr engine::Color PROGRESS{0.2f, 0.68f, 0.45f, 1};
 }  // namespace colors
 
 // A rectangle stretched over its parent between two anchors, inset by offsets (canvas units).

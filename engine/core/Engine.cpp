@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/io/Files.h"
 #include "engine/io/Settings.h"
 
 namespace engine {
@@ -14,6 +15,8 @@ Engine* g_current = nullptr;
 Engine::Engine()
     : previous_(g_current), settings_(std::make_unique<Settings>()) {
   g_current = this;
+  // A new run reads every file afresh, so what an earlier run could not read is tried again.
+  if (!previous_) files::ReleaseAll();
   scene_ = std::make_unique<Scene>(this);
 }
 

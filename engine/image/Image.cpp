@@ -322,8 +322,37 @@ Result<void> SavePng(const Image& image, const std::string& path) {
   return files::WriteBytes(path, *png);
 }
 
-Result<Image> LoadPng(const std::string& path) {
-  Result<std::vector<uint8_t>> bytes = files::ReadBytes(path);
+Result<std::pair<int, int>> PngSize(std::span<const uint8_t> head) {
+  static constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (head.size() < 24 || !std::equal(SIGNATURE, SIGNATURE + 8, head.begin()) ||
+      !std::equal(head.begin() + 12, head.begin() + 16, "IHDR"))
+    return MakeError("PNG data has no picture header");
+  const auto be32 = [&](size_t at) {
+    return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) |
+           uint32_t{head[at + 3]};
+  };
+  const uint32_t width = be32(16);
+  const uint32_t height = be32(20);
+  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+    return MakeError("PNG header declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  return std::pair<int, int>{static_cast<int>(width), static_cast<int>(height)};
+}
+
+Result<Image> LoadPng(const std::string& path, int maxSide, files::ReadFault* fault) {
+  size_t limit = files::DEFAULT_READ_LIMIT;
+  if (maxSide > 0) {
+    auto head = files::ReadHead(path, 24, fault);
+    if (!head) return MakeError(head.ErrorMessage());
+    auto size = PngSize(*head);
+    if (!size) return MakeError("'" + path + "': " + size.ErrorMessage());
+    if (size->first > maxSide || size->second > maxSide)
+      return MakeError("'" + path + "' is " + std::to_string(size->first) + " x " + std::to_string(size->second) +
+                       " pixels, larger than the " + std::to_string(maxSide) + " x " + std::to_string(maxSide) +
+                       " a picture of its kind can be");
+    // 16-bit RGBA with a filter byte a row, stored without compression, plus room for chunks.
+    limit = static_cast<size_t>(maxSide) * (static_cast<size_t>(maxSide) * 8 + 1) + (size_t{1} << 20);
+  }
+  Result<std::vector<uint8_t>> bytes = files::ReadBytes(path, limit, fault);
   if (!bytes) return MakeError(bytes.ErrorMessage());
   Result<Image> image = DecodePng(*bytes);
   if (!image) return MakeError("'" + path + "': " + image.ErrorMessage());

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Result.h"
+#include "engine/io/Files.h"
 #include "engine/math/Color.h"
 
 namespace engine {
@@ -75,6 +77,10 @@ Result<std::vector<uint8_t>> EncodePng(const Image& image);
 Result<Image> DecodePng(std::span<const uint8_t> bytes);
 // Written through a temporary file and a rename in the same folder: a crash leaves the old file.
 Result<void> SavePng(const Image& image, const std::string& path);
-Result<Image> LoadPng(const std::string& path);
+// `maxSide` > 0 refuses a picture wider or taller than that from its header, before the rest is
+// read or decoded; `fault` tells a missing or unreadable file from a damaged one (None).
+Result<Image> LoadPng(const std::string& path, int maxSide = 0, files::ReadFault* fault = nullptr);
+// The width and height a PNG's header declares (its first 24 bytes are enough).
+Result<std::pair<int, int>> PngSize(std::span<const uint8_t> head);
 
 }  // namespace engine

@@ -1,14 +1,18 @@
 #include "engine/io/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <random>
 
 namespace engine::files {
@@ -19,13 +23,26 @@ namespace {
 std::atomic<long> g_faultAfterBytes{-1};
 std::atomic<int> g_writeError{0};
 std::atomic<long> g_writeErrorAfterBytes{0};
-constexpr const char* TEMP_MARK = ".tmp";
+constexpr const char* TEMP_MARK = ".tessera-partial-";
+
+// Held files and injected read errors, by normalised path: "a//b" and "a/b" are one file.
+std::mutex g_mutex;
+std::map<std::string, std::string> g_held;
+std::string g_readErrorPath;
+int g_readError = 0;
+
+std::string Key(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
 Error IoError(const std::string& what, const std::string& path) {
   return MakeError(what + " '" + path + "': " + std::strerror(errno));
 }
 
 Result<void> WriteAtomic(const std::string& path, const void* data, size_t size) {
+  {
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_held.find(Key(path)); it != g_held.end())
+      return MakeError("'" + path + "' " + HELD_MARK + " (" + it->second + ")");
+  }
   const fs::path target(path);
   if (target.has_parent_path()) {
     std::error_code ec;
@@ -87,18 +104,110 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
 }
 
 template <typename Container>
-Result<Container> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IoError("cannot open", path);
-  Container out;
-  in.seekg(0, std::ios::end);
-  const auto end = in.tellg();
-  if (end < 0) return IoError("cannot read", path);
-  out.resize(static_cast<size_t>(end));
-  in.seekg(0);
-  if (!out.empty() && !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())))
+Result<Container> ReadAll(const std::string& path, size_t maxBytes, bool head, ReadFault* fault) {
+  ReadFault ignored = ReadFault::None;
+  ReadFault& why = fault ? *fault : ignored;
+  why = ReadFault::None;
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_readError != 0 && Key(path) == g_readErrorPath) {
+      why = ReadFault::Unreadable;
+      errno = g_readError;
+      return IoError("cannot read", path);
+    }
+  }
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = errno == ENOENT || errno == ENOTDIR ? ReadFault::Missing : ReadFault::Unreadable;
+    return IoError("cannot open", path);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    why = ReadFault::Unreadable;
     return IoError("cannot read", path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFault::NotAFile;
+    const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    return MakeError("cannot read '" + path + "': it is " + kind + ", not a file");
+  }
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (!head && size > maxBytes) {
+    why = ReadFault::TooLarge;
+    return MakeError("cannot read '" + path + "': " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(maxBytes) + " a file of its kind can hold");
+  }
+  // The size is a hint: the file may grow or shrink while it is read. One byte more than the
+  // limit tells a file that grew past it.
+  Container out;
+  out.resize(head ? maxBytes : static_cast<size_t>(size) + 1);
+  size_t done = 0;
+  for (;;) {
+    if (done == out.size()) {
+      if (head || out.size() > maxBytes) break;
+      out.resize(std::min(out.size() * 2 + 4096, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = ReadFault::Unreadable;
+      return IoError("cannot read", path);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (!head && done > maxBytes) {
+    why = ReadFault::TooLarge;
+    return MakeError("cannot read '" + path + "': it grew past the " + std::to_string(maxBytes) +
+                     " bytes a file of its kind can hold");
+  }
+  out.resize(done);
   return out;
+}
+
+std::string StampNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
+}
+
+// rename() that never replaces an existing file.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+Result<std::string> Aside(const std::string& path, const std::string& label, bool copy) {
+  const std::string base = path + "." + label + "-" + StampNow();
+  for (int n = 1; n < 1000; ++n) {
+    const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (copy) {
+      std::error_code ec;
+      if (fs::exists(candidate, ec)) continue;
+      // copy_file with the default options refuses to replace an existing file.
+      if (fs::copy_file(path, candidate, ec)) return candidate;
+      if (ec == std::errc::file_exists) continue;
+      return MakeError("cannot copy '" + path + "' to '" + candidate + "': " + ec.message());
+    }
+    if (RenameNoReplace(path, candidate)) return candidate;
+    if (errno != EEXIST) return IoError("cannot move aside", path);
+  }
+  return MakeError("cannot move aside '" + path + "': too many earlier copies");
 }
 
 }  // namespace
@@ -113,9 +222,60 @@ bool IsDirectory(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-Result<std::string> ReadText(const std::string& path) { return ReadAll<std::string>(path); }
-Result<std::vector<uint8_t>> ReadBytes(const std::string& path) {
-  return ReadAll<std::vector<uint8_t>>(path);
+const char* ReadFaultName(ReadFault fault) {
+  switch (fault) {
+    case ReadFault::None:
+      return "none";
+    case ReadFault::Missing:
+      return "missing";
+    case ReadFault::NotAFile:
+      return "not a file";
+    case ReadFault::TooLarge:
+      return "too large";
+    case ReadFault::Unreadable:
+      return "unreadable";
+  }
+  return "unknown";
+}
+
+Result<std::string> ReadText(const std::string& path, size_t maxBytes, ReadFault* fault) {
+  return ReadAll<std::string>(path, maxBytes, false, fault);
+}
+Result<std::vector<uint8_t>> ReadBytes(const std::string& path, size_t maxBytes, ReadFault* fault) {
+  return ReadAll<std::vector<uint8_t>>(path, maxBytes, false, fault);
+}
+Result<std::vector<uint8_t>> ReadHead(const std::string& path, size_t count, ReadFault* fault) {
+  return ReadAll<std::vector<uint8_t>>(path, count, true, fault);
+}
+
+void Hold(const std::string& path, const std::string& why) {
+  std::lock_guard lock(g_mutex);
+  g_held[Key(path)] = why;
+}
+
+bool IsHeldRefusal(const std::string& errorMessage) {
+  return errorMessage.find(HELD_MARK) != std::string::npos;
+}
+
+void Release(const std::string& path) {
+  std::lock_guard lock(g_mutex);
+  g_held.erase(Key(path));
+}
+
+void ReleaseAll() {
+  std::lock_guard lock(g_mutex);
+  g_held.clear();
+}
+
+bool IsHeld(const std::string& path) {
+  std::lock_guard lock(g_mutex);
+  return g_held.count(Key(path)) != 0;
+}
+
+void SetReadError(const std::string& path, int osError) {
+  std::lock_guard lock(g_mutex);
+  g_readErrorPath = path.empty() ? std::string() : Key(path);
+  g_readError = path.empty() ? 0 : osError;
 }
 
 Result<void> WriteText(const std::string& path, const std::string& text) {
@@ -126,8 +286,18 @@ Result<void> WriteBytes(const std::string& path, std::span<const uint8_t> bytes)
   return WriteAtomic(path, bytes.data(), bytes.size());
 }
 
+bool CanDelete(const std::string& path) {
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(path, ec).type();
+  return type == fs::file_type::not_found || type == fs::file_type::regular || type == fs::file_type::symlink;
+}
+
 Result<void> Delete(const std::string& path) {
   std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || status.type() == fs::file_type::not_found) return {};
+  if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
+    return MakeError("cannot delete '" + path + "': it is not a file");
   fs::remove(path, ec);
   if (ec) return MakeError("cannot delete '" + path + "': " + ec.message());
   return {};
@@ -138,6 +308,14 @@ Result<void> CreateDirectories(const std::string& path) {
   fs::create_directories(path, ec);
   if (ec) return MakeError("cannot create folder '" + path + "': " + ec.message());
   return {};
+}
+
+Result<std::string> KeepAside(const std::string& path, const std::string& label) {
+  return Aside(path, label, false);
+}
+
+Result<std::string> CopyAside(const std::string& path, const std::string& label) {
+  return Aside(path, label, true);
 }
 
 Result<void> Rename(const std::string& from, const std::string& to) {
@@ -166,13 +344,26 @@ std::string Join(const std::string& a, const std::string& b) {
   return a + "/" + b;
 }
 
-bool IsInside(const std::string& root, const std::string& path) {
-  const fs::path r = fs::path(root).lexically_normal();
-  const fs::path p = (fs::path(path).is_absolute() ? fs::path(path) : r / path).lexically_normal();
+namespace {
+bool IsInsideLexically(const fs::path& r, const fs::path& p) {
   const fs::path rel = p.lexically_relative(r);
   if (rel.empty() || rel == ".") return false;
   const auto first = *rel.begin();
   return first != ".." && !rel.is_absolute();
+}
+}  // namespace
+
+bool IsInside(const std::string& root, const std::string& path) {
+  const fs::path r = fs::path(root).lexically_normal();
+  const fs::path p = (fs::path(path).is_absolute() ? fs::path(path) : r / path).lexically_normal();
+  if (!IsInsideLexically(r, p)) return false;
+  // A link inside the folder may point anywhere: compare where both really are.
+  std::error_code ec;
+  const fs::path realRoot = fs::weakly_canonical(r, ec);
+  if (ec) return false;
+  const fs::path realPath = fs::weakly_canonical(p, ec);
+  if (ec) return false;
+  return IsInsideLexically(realRoot, realPath);
 }
 
 std::string SanitizeFileName(const std::string& name, const std::string& fallback) {
@@ -202,7 +393,7 @@ int RemoveTempFiles(const std::string& folder) {
     if (!IsTempFileName(name)) continue;
     const std::string path = Join(folder, name);
     std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::remove(path, ec)) ++removed;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::regular && fs::remove(path, ec)) ++removed;
   }
   return removed;
 }

@@ -1,5 +1,6 @@
 #include "engine/io/Settings.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -26,32 +27,76 @@ void Settings::EnsureLoaded() {
   loaded_ = true;
   values_.clear();
   const std::string path = FilePath();
-  if (!files::Exists(path)) return;
-  auto text = files::ReadText(path);
+  files::ReadFault fault = files::ReadFault::None;
+  auto text = files::ReadText(path, MAX_FILE_BYTES, &fault);
   if (!text) {
-    LogError("Settings: ", text.ErrorMessage());
-    return;
-  }
-  try {
-    auto json = nlohmann::json::parse(*text);
-    if (!json.is_object()) throw std::runtime_error("not an object");
-    for (auto& [key, value] : json.items()) {
-      if (value.is_number_integer()) {
-        values_[key] = value.get<int>();
-      } else if (value.is_string()) {
-        values_[key] = value.get<std::string>();
-      } else {
-        LogWarning("Settings: '", path, "': key '", key, "' has an unsupported value; ignored");
-      }
+    if (fault == files::ReadFault::Missing) return;
+    if (fault != files::ReadFault::TooLarge) {
+      // Coins, boosters and unlocks may all be in there: never replace it with defaults.
+      files::Hold(path, text.ErrorMessage());
+      outcome_ = ReadOutcome::Held;
+      ++readProblems_;
+      LogError("Settings: ", text.ErrorMessage(), "; left as it is, and changes are not saved over it");
+      return;
     }
-  } catch (const std::exception& e) {
-    // Keep the damaged file for inspection instead of overwriting it with defaults.
-    const std::string aside = path + ".corrupt";
-    auto moved = files::Rename(path, aside);
-    LogError("Settings: '", path, "' is damaged (", e.what(), "); kept as '", aside,
-             moved ? "'" : "' failed", ", starting from defaults");
-    values_.clear();
   }
+  std::string damage = text ? std::string() : text.ErrorMessage();
+  if (text) {
+    auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded())
+      damage = "not valid JSON";
+    else if (!json.is_object())
+      damage = "not a JSON object";
+    else
+      for (auto& [key, value] : json.items()) {
+        // Integers are 32-bit: a larger number is not wrapped into some other count.
+        if (value.is_number_integer() && value >= std::numeric_limits<int>::min() &&
+            value <= std::numeric_limits<int>::max()) {
+          values_[key] = value.get<int>();
+        } else if (value.is_string()) {
+          values_[key] = value.get<std::string>();
+        } else {
+          KeepCopyAside("key '" + key + "' holds " +
+                        (value.is_number() ? "a number outside 32 bits" : "an unsupported value"));
+        }
+      }
+  }
+  if (damage.empty()) return;
+  values_.clear();
+  auto aside = files::KeepAside(path, "damaged");
+  outcome_ = ReadOutcome::KeptAside;
+  ++readProblems_;
+  if (aside) {
+    LogError("Settings: '", path, "' is damaged (", damage, "); kept as '", *aside, "', starting from defaults");
+  } else {
+    // It could not be moved: holding it is the only way not to lose it.
+    files::Hold(path, damage);
+    outcome_ = ReadOutcome::Held;
+    LogError("Settings: '", path, "' is damaged (", damage, ") and could not be kept aside (",
+             aside.ErrorMessage(), "); left as it is, and changes are not saved over it");
+  }
+}
+
+void Settings::KeepCopyAside(const std::string& why) {
+  const std::string path = FilePath();
+  if (copyKept_ || files::IsHeld(path)) return;
+  copyKept_ = true;
+  auto copy = files::CopyAside(path, "damaged");
+  if (outcome_ == ReadOutcome::Fine) outcome_ = ReadOutcome::CopyKeptAside;
+  ++readProblems_;
+  if (copy) {
+    LogError("Settings: '", path, "': ", why, "; a copy of the file is kept as '", *copy, "'");
+  } else {
+    files::Hold(path, why);
+    outcome_ = ReadOutcome::Held;
+    LogError("Settings: '", path, "': ", why, "; no copy could be kept (", copy.ErrorMessage(),
+             "), so the file is left as it is and changes are not saved over it");
+  }
+}
+
+Settings::ReadOutcome Settings::Outcome() {
+  EnsureLoaded();
+  return outcome_;
 }
 
 int Settings::GetInt(const std::string& key, int fallback) {
@@ -105,6 +150,9 @@ void Settings::MarkDirty() {
 
 Result<void> Settings::Flush() {
   if (!dirty_) return {};
+  // Held: the player was told when it was read; retrying would only repeat that.
+  if (files::IsHeld(FilePath()))
+    return MakeError("'" + FilePath() + "' " + files::HELD_MARK);
   nlohmann::json json = nlohmann::json::object();
   for (auto& [key, value] : values_)
     std::visit([&json, &name = key](auto& v) { json[name] = v; }, value);
@@ -125,7 +173,7 @@ Result<void> Settings::Flush() {
 }
 
 void Settings::Tick() {
-  if (dirty_ && std::chrono::steady_clock::now() - dirtySince_ >= std::chrono::milliseconds(900)) {
+  if (dirty_ && outcome_ != ReadOutcome::Held && std::chrono::steady_clock::now() - dirtySince_ >= std::chrono::milliseconds(900)) {
     auto r = Flush();
     if (!r) dirtySince_ = std::chrono::steady_clock::now();  // retry later, not every frame
   }
@@ -134,6 +182,9 @@ void Settings::Tick() {
 void Settings::Reload() {
   loaded_ = false;
   dirty_ = false;
+  outcome_ = ReadOutcome::Fine;
+  copyKept_ = false;
+  files::Release(FilePath());
   EnsureLoaded();
 }
 

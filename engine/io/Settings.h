@@ -1,6 +1,8 @@
 // Stored settings: integers and texts by key, kept in the persistent data folder as one JSON
 // file. Every change is durable by the next Flush (explicit, at quit, or about a second after
-// the change via Tick); writes are atomic. Does not store secrets in any special way.
+// the change via Tick); writes are atomic. A file that is there but cannot be read is held (never
+// written over in this run); a damaged one is kept aside under a name of its own. Does not store
+// secrets in any special way.
 #pragma once
 
 #include <chrono>
@@ -14,6 +16,12 @@ namespace engine {
 
 class Settings {
  public:
+  // What reading the file found. Held: it is there but could not be read, and is left as it is;
+  // changes stay in memory only. KeptAside: it was damaged and moved aside; the store starts
+  // empty. CopyKeptAside: some values could not be kept; a copy of the file as it was went aside.
+  enum class ReadOutcome { Fine, Held, KeptAside, CopyKeptAside };
+  static constexpr size_t MAX_FILE_BYTES = size_t{8} << 20;
+
   // The file is <folder>/settings.json; an empty folder means the persistent data folder,
   // resolved when the file is first read.
   explicit Settings(std::string folder = {});
@@ -40,6 +48,15 @@ class Settings {
   // Drops what is in memory and reads the file again (tests: "a new process").
   void Reload();
 
+  // Reads the file if that has not happened yet, and says what the read found.
+  [[nodiscard]] ReadOutcome Outcome();
+  // Counts read problems so far: a watcher tells a new one by a change (does not read the file).
+  [[nodiscard]] int ReadProblems() const { return readProblems_; }
+  [[nodiscard]] ReadOutcome LastOutcome() const { return outcome_; }
+  // For callers that find a stored value out of its range: keeps a copy of the file as it was
+  // (once per run) before they store a sound one, and reports it like a damaged value.
+  void KeepCopyAside(const std::string& why);
+
  private:
   void EnsureLoaded();
   void MarkDirty();
@@ -51,6 +68,9 @@ class Settings {
   bool dirty_ = false;
   bool writeFailing_ = false;
   int failedWrites_ = 0;
+  ReadOutcome outcome_ = ReadOutcome::Fine;
+  int readProblems_ = 0;
+  bool copyKept_ = false;
   std::chrono::steady_clock::time_point dirtySince_{};
 };
 

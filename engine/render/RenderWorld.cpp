@@ -21,6 +21,7 @@ void DrawList::Clear() {
   batches.clear();
   particles.clear();
   particleBatches.clear();
+  outlines.clear();
   culledCount = 0;
 }
 
@@ -296,6 +297,43 @@ void RenderWorld::BuildDrawList(const Camera& camera, glm::ivec2 targetSize, Dra
       out.particleBatches.back().count += count;
     else
       out.particleBatches.push_back({material, first, count});
+  }
+  if (!xrayOutlines_.empty() && &camera == MainCamera()) BuildOutlines(camera, out);
+}
+
+void RenderWorld::BuildOutlines(const Camera& camera, DrawList& out) const {
+  // Ribbons of a fixed width on screen: world units per pixel of the orthographic view.
+  const float height = static_cast<float>(std::max(1, out.viewport.height));
+  const float half = xrayOutlinePixels * camera.OrthographicSize() / height;
+  const glm::vec3 forward = glm::length(out.cameraForward) > 0 ? glm::normalize(out.cameraForward)
+                                                                : glm::vec3(0, 0, 1);
+  static constexpr int EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                       {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  out.outlines.reserve(out.outlines.size() + xrayOutlines_.size() * 12);
+  for (const OutlineBox& box : xrayOutlines_) {
+    glm::vec3 corner[8];
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 local((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+      corner[i] = glm::vec3(box.world * glm::vec4(local, 1.0f));
+    }
+    for (const auto& edge : EDGES) {
+      const glm::vec3 a = corner[edge[0]], b = corner[edge[1]];
+      const glm::vec3 along = b - a;
+      const float length = glm::length(along);
+      if (length <= 0) continue;
+      const glm::vec3 dir = along / length;
+      glm::vec3 side = glm::cross(dir, forward);
+      if (glm::length(side) < 1e-4f) continue;  // seen end on: the other edges draw it
+      side = glm::normalize(side) * half;
+      // Extended by half a width at both ends, so that the corners close.
+      const glm::vec3 a2 = a - dir * half, b2 = b + dir * half;
+      OutlineQuad& q = out.outlines.emplace_back();
+      q.corners[0] = a2 - side;
+      q.corners[1] = b2 - side;
+      q.corners[2] = b2 + side;
+      q.corners[3] = a2 + side;
+      q.color = box.color;
+    }
   }
 }
 

@@ -53,6 +53,19 @@ struct ParticleQuad {
   Color color;
 };
 
+// A box outlined over everything in front of it (an x-ray view): the unit cube centred at the
+// origin, placed by `world`.
+struct OutlineBox {
+  glm::mat4 world{1.0f};
+  Color color;
+};
+
+// One edge of an outline as a flat ribbon facing the camera, in world space.
+struct OutlineQuad {
+  glm::vec3 corners[4]{};
+  Color color;
+};
+
 struct ParticleBatch {
   const Material* material = nullptr;  // null: the renderer's plain unlit particle look
   uint32_t first = 0;
@@ -75,6 +88,8 @@ struct DrawList {
   std::vector<DrawBatch> batches;
   std::vector<ParticleQuad> particles;
   std::vector<ParticleBatch> particleBatches;
+  // Drawn last, over the scene and without depth test, by the main camera only.
+  std::vector<OutlineQuad> outlines;
   uint32_t culledCount = 0;  // renderers that were eligible but outside the view box
 
   // Empties the lists and keeps their memory.
@@ -130,6 +145,11 @@ class RenderWorld final : public Service {
   [[nodiscard]] size_t RendererCount() const { return rendererCount_; }
   [[nodiscard]] size_t LODGroupCount() const { return lodGroups_.size(); }
   [[nodiscard]] size_t ParticleSystemCount() const { return particleSystems_.size(); }
+
+  // Boxes the main camera outlines through everything, set by the game each frame (kept until
+  // changed); and the width of their edges on screen.
+  [[nodiscard]] std::vector<OutlineBox>& XrayOutlines() { return xrayOutlines_; }
+  float xrayOutlinePixels = 3.0f;
 
   void BeginFrame() override;
 
@@ -191,6 +211,9 @@ class RenderWorld final : public Service {
   std::vector<LODGroup*> lodGroups_;
   std::vector<ParticleSystem*> particleSystems_;
   DrawList frameList_;
+  std::vector<OutlineBox> xrayOutlines_;
+
+  void BuildOutlines(const Camera& camera, DrawList& out) const;
 };
 
 }  // namespace engine

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/image/Image.h"
+#include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Texture.h"
 
@@ -115,12 +114,10 @@ Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 Result<std::shared_ptr<Font>> Font::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return MakeError("Font '" + path + "': cannot open the file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return MakeError("Font '" + path + "': read error");
-  return FromBytes(std::move(bytes), path);
+  // Through the common reader: it neither blocks on a FIFO nor reads a huge file whole.
+  auto bytes = files::ReadBytes(path, size_t{64} << 20);
+  if (!bytes) return MakeError("Font: " + bytes.ErrorMessage());
+  return FromBytes(std::move(*bytes), path);
 }
 
 Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, std::string name) {

@@ -1,5 +1,6 @@
 // PNG decoding: any bytes must give an image or an error, never a crash.
 #include <array>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,6 +53,9 @@ bool FixChecksums(std::vector<uint8_t>& png) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Quiet();
   (void)engine::DecodePng(std::span<const uint8_t>(data, size));
+  // The size check thumbnails go through before they are read whole.
+  if (auto declared = engine::PngSize(std::span<const uint8_t>(data, size)))
+    if (declared->first <= 0 || declared->second <= 0) std::abort();
   if (size > 8) {
     std::vector<uint8_t> fixed(data, data + size);
     if (FixChecksums(fixed)) (void)engine::DecodePng(fixed);

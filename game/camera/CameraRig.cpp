@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
+#include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
 
 namespace tessera {
@@ -38,6 +39,8 @@ CameraRig BuildCameraRig(engine::Scene& scene, const CameraRigOptions& options) 
 
   rig.movement = rig.camera->AddComponent<CameraMovement>();
   rig.movement->facings = rig.facings;
+  // The bomb's jolt.
+  rig.shake = rig.camera->AddComponent<CameraController>();
   return rig;
 }
 

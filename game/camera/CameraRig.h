@@ -16,6 +16,7 @@ class SceneObject;
 
 namespace tessera {
 
+class CameraController;
 class CameraMovement;
 
 struct CameraRigOptions {
@@ -32,6 +33,7 @@ struct CameraRig {
   engine::SceneObject* camera = nullptr;
   engine::Camera* view = nullptr;
   CameraMovement* movement = nullptr;
+  CameraController* shake = nullptr;
   engine::SceneObject* plane = nullptr;
   engine::SceneObject* facings = nullptr;
 };

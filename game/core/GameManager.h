@@ -41,6 +41,13 @@ class GameManager : public engine::Component {
   int initialMagnifiers = 5;
   int addBombs = 5;
   int addMagnifiers = 5;
+  // Coins: a finished model pays one coin per cubesPerCompletionCoin cubes, at least
+  // minCompletionCoins, once per model; the popups sell one booster or a locked model.
+  int cubesPerCompletionCoin = 20;
+  int minCompletionCoins = 10;
+  int bombPrice = 30;
+  int magnifierPrice = 20;
+  int unlockModelPrice = 200;
 
   static int GameCount() { return gameCount_; }
   static void SetGameCount(int value) { gameCount_ = value; }

@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/io/Settings.h"
 
+#include <string>
+
 namespace tessera {
 
 void BoosterStock::UpdateCountText(int count) {
@@ -16,7 +18,13 @@ void BoosterStock::DisplayHighLight(bool isHightLight) {
 
 void BoosterStock::Load(int initial) {
   engine::Settings& settings = GetEngine().GetSettings();
-  SetCount(settings.HasKey(key_) ? settings.GetInt(key_) : initial);
+  int count = settings.HasKey(key_) ? settings.GetInt(key_) : initial;
+  if (count < 0) {
+    // A stock never goes below 0: the file is damaged. Its copy keeps the number.
+    settings.KeepCopyAside(std::string("'") + key_ + "' holds " + std::to_string(count) + ", below 0");
+    count = initial;
+  }
+  SetCount(count);
 }
 
 void BoosterStock::Change(int amount) {

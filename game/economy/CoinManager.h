@@ -1,5 +1,6 @@
 // CoinManager: the player's coin balance, kept in the stored settings and announced after every
-// change. Does not decide rewards: the daily reward and the reward screen do.
+// change; it never goes below zero. Does not decide rewards: the daily reward, the reward screen
+// and the completion payout do.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ class CoinManager : public engine::Component {
   void Reset();
   void AddCoins(int32_t amount);
   void RemoveCoins(int32_t amount);
+  // A purchase: takes `price` only when the balance covers it, and makes the new balance durable
+  // before returning, so that what was bought is never shown on coins a crash could give back.
+  bool TrySpend(int32_t price);
 
  protected:
   void Awake() override;

@@ -14,6 +14,7 @@
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
+#include "game/persistence/SaveStatus.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/PaintingLink.h"
 #include "game/ui/UIManager.h"
@@ -114,20 +115,32 @@ void ModelCallBack::DeleteThisModel() {
 }
 
 bool ModelCallBack::Unlock() {
-  if (engine::SceneObject* kept = PlayerController::currentModel.Get()) {
-    GetScene().DestroyImmediate(kept);
-    painting_link::MarkModelDeleted(PlayerController::Current());
-  }
-  ShowDeleteButton(false);
   const std::string& data = engine::paths::PersistentDataPath();
   const std::string thumbnail = data + "/Resources/screenshots/pack" + std::to_string(thisPackIndex) + "model" +
                                 std::to_string(thisModelIndex) + ".png";
   const std::string save = data + "/Resources/Data/savedata" + std::to_string(thisModelIndex + 1) + "PACK" +
                            std::to_string(thisPackIndex + 1) + ".json";
-  for (const std::string& path : {thumbnail, save}) {
-    if (!engine::files::Exists(path)) continue;
-    if (auto r = engine::files::Delete(path); !r) engine::LogWarning("Could not delete ", path, ": ", r.ErrorMessage());
+  // A deletion that cannot be done changes nothing: the progress, its picture, the model kept
+  // on screen and the gallery all stay as they are, and the player is told.
+  const auto refuse = [&](const std::string& why) {
+    const ModelInPack* model = CharacterManager::Instance ? CharacterManager::Instance->Model(thisPackIndex, thisModelIndex) : nullptr;
+    engine::LogError("Progress of ", model ? model->modelName : "model " + std::to_string(thisModelIndex), " not deleted: ", why);
+    GetEngine().Get<SaveStatus>().ReportNotDeleted(save, model ? model->modelName : std::to_string(thisModelIndex + 1));
+    return true;
+  };
+  for (const std::string& path : {save, thumbnail})
+    if (!engine::files::CanDelete(path)) return refuse("'" + path + "' is not a file");
+  // The kept model goes first, as it always did; it is rebuilt from its save when picked again,
+  // so a deletion that fails below loses nothing with it.
+  if (engine::SceneObject* kept = PlayerController::currentModel.Get()) {
+    GetScene().DestroyImmediate(kept);
+    painting_link::MarkModelDeleted(PlayerController::Current());
   }
+  if (auto r = engine::files::Delete(save); !r) return refuse(r.ErrorMessage());
+  engine::files::Release(save);  // the player asked for it to go: the next save may write anew
+  if (auto r = engine::files::Delete(thumbnail); !r)
+    engine::LogWarning("Could not delete ", thumbnail, ": ", r.ErrorMessage());
+  ShowDeleteButton(false);
   const engine::ui::Sprite stock = StockPicture(thisPackIndex, thisModelIndex);
   if (auto* img = modelImg.Get()) img->SetSprite(stock);
   painting_link::ChangeSpriteByIndex(PlayerController::Current(), thisPackIndex, thisModelIndex, stock, true);

@@ -1,9 +1,15 @@
 #include "game/gallery/PopUpController.h"
 
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
 #include "engine/ui/Button.h"
+#include "game/core/GameManager.h"
+#include "game/economy/BombManager.h"
+#include "game/economy/CoinManager.h"
+#include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/UnlockAction.h"
@@ -39,6 +45,42 @@ void PopUpController::Update() {
   if (auto* o = btnUnlock.Get())
     if (auto* button = o->GetComponent<engine::ui::Button>())
       button->SetInteractable(AdDisplayer::Instance && AdDisplayer::Instance->CanShowRewardedAd());
+  if (auto* o = btnBuy.Get())
+    if (auto* button = o->GetComponent<engine::ui::Button>())
+      button->SetInteractable(CoinManager::Instance && Price() > 0 && CoinManager::Instance->Coins() >= Price());
+}
+
+int PopUpController::Price() const {
+  const GameManager* game = GameManager::Instance;
+  if (!game) return 0;
+  if (isUnlockModel) return game->unlockModelPrice;
+  engine::SceneObject* object = objectPopUp.Get();
+  if (!object) return 0;
+  if (object->GetComponentInChildren<BombManager>()) return game->bombPrice;
+  if (object->GetComponentInChildren<MagnifierManager>()) return game->magnifierPrice;
+  return 0;
+}
+
+void PopUpController::Buy() {
+  CoinManager* coins = CoinManager::Instance;
+  const int price = Price();
+  if (!IsOpen() || !coins || price <= 0 || coins->Coins() < price) return;
+  // What is bought is written first; TrySpend then flushes it together with the new balance.
+  engine::Settings& settings = GetEngine().GetSettings();
+  if (isUnlockModel) {
+    settings.SetInt(objectPopUpName, 1);
+  } else if (engine::SceneObject* object = objectPopUp.Get()) {
+    if (auto* bombs = object->GetComponentInChildren<BombManager>())
+      bombs->AddBoms(1);
+    else if (auto* magnifiers = object->GetComponentInChildren<MagnifierManager>())
+      magnifiers->AddMagnifiers(1);
+  }
+  coins->TrySpend(price);
+  DropAdListeners();
+  if (isUnlockModel)
+    ActiveUnlock();
+  else
+    HidePopUp();
 }
 
 void PopUpController::ShowPopUp(bool canUnlock, engine::SceneObject* objectPopUpIn,
@@ -68,6 +110,9 @@ void PopUpController::Open(PopupType type, bool canUnlock, engine::SceneObject* 
     SetActive(btnBlock, !canUnlock);
     SetActive(delteBtn, false);
   }
+  const int price = type == PopupType::Unlock ? Price() : 0;
+  SetActive(btnBuy, price > 0);
+  if (auto* t = buyPriceText.Get()) t->SetText(std::to_string(price));
   SetActive(container, true);
 }
 

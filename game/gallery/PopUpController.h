@@ -28,6 +28,9 @@ class PopUpController : public engine::Component {
   std::string objectPopUpName;
   bool isUnlockModel = false;
   engine::Ref<engine::SceneObject> currentBtn;
+  // The second way to unlock: pay coins instead of watching an advertisement.
+  engine::Ref<engine::SceneObject> btnBuy;
+  engine::Ref<engine::ui::Text> buyPriceText;
 
   void ShowPopUp(bool canUnlock, engine::SceneObject* objectPopUpIn, engine::SceneObject* currentBtnIn,
                  PopupType type);
@@ -37,6 +40,10 @@ class PopUpController : public engine::Component {
   void HidePopUp();
   void Unlock();
   void Delete();
+  // Entry of btnBuy: pays the price and unlocks the model or adds one booster.
+  void Buy();
+  // What the open unlock popup sells for; 0 when it sells nothing.
+  [[nodiscard]] int Price() const;
   void ActiveUnlock();
   void ActiveDelete();
   void OnCompleteRewardedToUnlock();

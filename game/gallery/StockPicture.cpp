@@ -12,6 +12,9 @@
 #include "game/gallery/CharacterManager.h"
 
 namespace tessera {
+namespace {
+constexpr int MAX_PICTURE_SIDE = 4096;
+}
 
 engine::ui::Sprite SpriteFromPng(const std::string& path) {
   static std::map<std::string, std::shared_ptr<engine::Texture>> cache;
@@ -19,11 +22,12 @@ engine::ui::Sprite SpriteFromPng(const std::string& path) {
   if (it == cache.end()) {
     std::shared_ptr<engine::Texture> texture;
     if (engine::files::Exists(path)) {
-      auto image = engine::LoadPng(path);
+      // Gallery pictures are small: a huge one would cost its whole size in memory to decode.
+      auto image = engine::LoadPng(path, MAX_PICTURE_SIDE);
       if (image)
         texture = std::make_shared<engine::Texture>(std::move(*image), path);
       else
-        engine::LogWarning("Unreadable picture ", path);
+        engine::LogWarning("Unreadable picture ", path, ": ", image.ErrorMessage());
     }
     it = cache.emplace(path, std::move(texture)).first;
   }
@@ -35,8 +39,12 @@ engine::ui::Sprite StockPicture(int packIndex, int modelIndex) {
   const auto* packs = CharacterManager::Instance;
   const ModelInPack* model = packs ? packs->Model(packIndex, modelIndex) : nullptr;
   if (!model || model->screenShot.empty()) return {};
-  const std::string file = ModelLoader::ContentFile(model->screenShot);
-  return file.empty() ? engine::ui::Sprite{} : SpriteFromPng(file);
+  const std::string path = ModelLoader::ContentFile(model->screenShot);
+  if (path.empty()) {
+    engine::LogWarning("Stock picture '", model->screenShot, "' of ", model->modelName, " is outside its folder");
+    return {};
+  }
+  return SpriteFromPng(path);
 }
 
 }  // namespace tessera

@@ -230,11 +230,16 @@ void ColorController::RemoveFromList(CubeController* objectRemove, bool isLoadDa
         player->ShowTextCubeRemain(static_cast<int>(listCubeRemains.size()));
   }
   if (deferRemoval_) return;  // the restore checks for completion once, after its batch
+  UpdateButtonProgress();
   if (listCubeRemains.empty()) {
     for (auto& ref : tempMeshObjects)
       if (engine::SceneObject* o = ref.Get()) GetScene().Destroy(o);
     ReplaceMesh(false, true);
   }
+}
+
+void ColorController::UpdateButtonProgress() {
+  if (auto* button = thisColorBtnController.Get()) button->ShowProgress(PaintedCubes(), TotalCubes());
 }
 
 int ColorController::ShowRemain() {

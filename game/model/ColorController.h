@@ -4,6 +4,7 @@
 // complete, rebuild). Does not handle touches or choose colours: the painting controller does.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -61,6 +62,13 @@ class ColorController : public engine::Component {
   void RemoveFromList(CubeController* objectRemove, bool isLoadData, bool checkCombineMesh);
   // Makes this the group that updates the badge; returns the cubes still to paint.
   int ShowRemain();
+  // Cubes of the group, and how many of them are painted (for the palette's progress ring).
+  [[nodiscard]] int TotalCubes() const { return originalCubeCount; }
+  [[nodiscard]] int PaintedCubes() const {
+    return std::max(0, originalCubeCount - static_cast<int>(listCubeRemains.size()));
+  }
+  // Tells the group's palette button how far the group is painted.
+  void UpdateButtonProgress();
   // The first cube still to paint, or nullptr.
   [[nodiscard]] CubeController* CubeLeft() const;
   void ZoomIn();

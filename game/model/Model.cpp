@@ -1,6 +1,8 @@
 #include "game/model/Model.h"
 
+#include <algorithm>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -40,7 +42,10 @@ void Model::Init() {
     model = packs->ValidModelIndex();
     pack = packs->ValidPackIndex();
   }
-  currentData = DataController::Instance()->LoadSaveData(model + 1, pack + 1);
+  // Every child of a group bounds its cube count from above; that is all the size check needs.
+  size_t cubes = 0;
+  for (size_t i = 0; i < Owner()->ChildCount(); ++i) cubes += Owner()->GetChild(i)->ChildCount();
+  currentData = DataController::Instance()->LoadSaveData(model + 1, pack + 1, cubes);
   if (PlayerController* player = PlayerController::Current()) {
     player->coloredObject.clear();
     player->coloredObjectCount = 0;
@@ -51,7 +56,10 @@ void Model::Init() {
 }
 
 void Model::CheckSaveData() {
-  if (currentData && currentData->listColorObject) {
+  // Painted cubes without a group list are restored: the groups are rebuilt from them.
+  const bool painted = currentData && currentData->listColoredObjectIndex && !currentData->listColoredObjectIndex->empty();
+  if (currentData && (currentData->listColorObject || painted)) {
+    if (!currentData->listColorObject) currentData->listColorObject.emplace();
     CompleteSaveRecord();
     HandleLastSaveData();
   } else {
@@ -84,7 +92,67 @@ void Model::CreateNewSaveData() {
   currentData->listColoredObjectIndex.emplace();
 }
 
+void Model::ReconcileSaveRecord() {
+  // The record says twice which cubes are painted: in painting order, and per group. A cube in
+  // one list only is painted (else it could never be painted again, nor the model finished),
+  // and a cube listed more than once (a bomb lists its block again) counts once everywhere.
+  engine::SceneObject* root = Owner();
+  auto& cubes = *currentData->listColoredObjectIndex;
+  auto& groups = *currentData->listColorObject;
+  const size_t groupCount = std::min(groups.size(), root->ChildCount());
+  std::vector<std::vector<uint8_t>> inOrder(groupCount);   // listed in painting order
+  std::vector<std::vector<uint8_t>> inGroup(groupCount);   // listed in its group's entry
+  const auto isCube = [&](int g, int c) {
+    if (g < 0 || static_cast<size_t>(g) >= groupCount || c < 0) return false;
+    engine::SceneObject* group = root->GetChild(static_cast<size_t>(g));
+    return static_cast<size_t>(c) < group->ChildCount() &&
+           group->GetChild(static_cast<size_t>(c))->GetComponent<CubeController>() != nullptr;
+  };
+  for (size_t g = 0; g < groupCount; ++g) {
+    inOrder[g].assign(root->GetChild(g)->ChildCount(), 0);
+    inGroup[g].assign(root->GetChild(g)->ChildCount(), 0);
+  }
+  size_t duplicates = 0;
+  size_t added = 0;
+  // Painting order: the first listing of a cube is when it was painted. Addresses that are no
+  // cube stay in the record (HandleLastSaveData warns of them) but mark nothing.
+  std::erase_if(cubes, [&](const ColoredObjectIndex& e) {
+    if (!isCube(e.parentSiblingIndex, e.currentSiblingIndex)) return false;
+    uint8_t& seen = inOrder[static_cast<size_t>(e.parentSiblingIndex)][static_cast<size_t>(e.currentSiblingIndex)];
+    if (seen) return ++duplicates, true;
+    seen = 1;
+    return false;
+  });
+  for (size_t g = 0; g < groupCount; ++g) {
+    std::erase_if(groups[g].listColored, [&](int c) {
+      if (!isCube(static_cast<int>(g), c)) return false;  // LoadData warns of these
+      uint8_t& seen = inGroup[g][static_cast<size_t>(c)];
+      if (seen) return ++duplicates, true;
+      seen = 1;
+      // Painted as the group remembers it, but not in the painting order: it goes last there.
+      if (!inOrder[g][static_cast<size_t>(c)]) {
+        cubes.push_back({static_cast<int>(g), c});
+        inOrder[g][static_cast<size_t>(c)] = 1;
+        ++added;
+      }
+      return false;
+    });
+  }
+  for (const ColoredObjectIndex& e : cubes) {
+    if (!isCube(e.parentSiblingIndex, e.currentSiblingIndex)) continue;
+    const auto g = static_cast<size_t>(e.parentSiblingIndex);
+    if (inGroup[g][static_cast<size_t>(e.currentSiblingIndex)]) continue;
+    inGroup[g][static_cast<size_t>(e.currentSiblingIndex)] = 1;
+    groups[g].listColored.push_back(e.currentSiblingIndex);
+    ++added;
+  }
+  if (duplicates > 0 || added > 0)
+    engine::LogWarning("Save record: repeated cube entries counted once: ", duplicates,
+                       "; cubes listed as painted in one list only, now painted in both: ", added);
+}
+
 void Model::HandleLastSaveData() {
+  ReconcileSaveRecord();
   engine::SceneObject* root = Owner();
   const int rootCount = static_cast<int>(root->ChildCount());
   PlayerController* player = PlayerController::Current();

@@ -48,6 +48,8 @@ class Model : public engine::Component {
   void StartNextBatch();
   // Adds fresh entries for root children that a save record has none for.
   void CompleteSaveRecord();
+  // Makes the record's two lists of painted cubes agree, each cube listed once in each.
+  void ReconcileSaveRecord();
 };
 
 }  // namespace tessera

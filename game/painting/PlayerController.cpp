@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
+#include "engine/io/Settings.h"
 #include "engine/math/Bounds.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -21,13 +22,16 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/RecyclingList.h"
 #include "game/audio/SoundManager.h"
+#include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/InitOnStart.h"
 #include "game/economy/BombManager.h"
+#include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
+#include "game/gallery/StockPicture.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
@@ -323,6 +327,7 @@ void PlayerController::HandleTouch() {
       if (cube && !cube->hasActiveBlock && !cube->hasColored) {
         if (SoundManager::Instance) Play(SoundManager::Instance->bombPaint);
         if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
+        if (auto* shake = camera->Owner()->GetComponent<CameraController>()) shake->ShakeCamera();
         cube->ActiveBlock();
         FinishActiveBlock();
         // The spent bomb is stored with the cubes it painted.
@@ -477,6 +482,7 @@ void PlayerController::ChangeColorIndex(int colorIndex, bool checkPainted, bool 
     if (colorIndexRemain.empty() && !checkPainted) {
       if (!isPlay) return;
       StartCoroutine(CR_HideRemainContainer());
+      PayCompletion();
       StartReBuildModel();
       return;
     }
@@ -598,6 +604,40 @@ void PlayerController::FindCubeRemain() {
 
 bool PlayerController::FindCubeRemainTutorial() { return ShowHint(false); }
 
+bool PlayerController::ShowRemaining() {
+  if (hasRebuild || !isPlay) return false;
+  ColorController* group = CurrentGroup();
+  CameraMovement* cam = cameraMovement.Get();
+  if (!group || !cam) return false;
+  // Each cube knows the face it shows; the face most of them share is the view that shows most.
+  struct Side {
+    glm::vec3 face;
+    std::vector<CubeController*> cubes;
+  };
+  std::vector<Side> sides;
+  for (const auto& ref : group->listCubeRemains) {
+    CubeController* cube = ref.Get();
+    if (!cube) continue;
+    auto it = std::find_if(sides.begin(), sides.end(),
+                           [&](const Side& s) { return engine::ApproxEqual(s.face, cube->visibleFace); });
+    if (it == sides.end()) it = sides.insert(sides.end(), Side{cube->visibleFace, {}});
+    it->cubes.push_back(cube);
+  }
+  if (sides.empty()) return false;
+  const Side& best = *std::max_element(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+    return a.cubes.size() < b.cubes.size();
+  });
+  // Aim at the cube nearest their middle, so that the others stay around it in view.
+  glm::vec3 middle(0.0f);
+  for (CubeController* cube : best.cubes) middle += cube->GetTransform().Position();
+  middle /= static_cast<float>(best.cubes.size());
+  CubeController* aim = *std::min_element(best.cubes.begin(), best.cubes.end(), [&](CubeController* a, CubeController* b) {
+    return glm::distance(a->GetTransform().Position(), middle) < glm::distance(b->GetTransform().Position(), middle);
+  });
+  cam->MoveCamera(best.face, aim->Owner());
+  return true;
+}
+
 void PlayerController::ActiveBlock() {
   BombManager* bombs = BombManager::Instance;
   if (activeBlock) {
@@ -639,6 +679,29 @@ void PlayerController::SetRootRenderers(bool enabled) {
 void PlayerController::StopRebuildTask() {
   if (rebuildTask_.Running()) StopCoroutine(rebuildTask_);
   rebuildTask_.Reset();
+}
+
+int PlayerController::PayCompletion() {
+  CharacterManager* packs = CharacterManager::Instance;
+  CoinManager* coins = CoinManager::Instance;
+  engine::SceneObject* root = currentModel.Get();
+  if (!packs || !coins || !root) return 0;
+  const ModelInPack* pick = packs->Model(packs->ValidPackIndex(), packs->ValidModelIndex());
+  if (!pick) return 0;
+  engine::Settings& settings = GetEngine().GetSettings();
+  const std::string key = std::string(PPK_COMPLETION_PAID) + pick->modelName;
+  if (settings.GetInt(key) != 0) return 0;
+  int cubes = 0;
+  for (size_t i = 0; i + 1 < root->ChildCount(); ++i)
+    if (auto* group = root->GetChild(i)->GetComponent<ColorController>()) cubes += group->TotalCubes();
+  const GameManager* game = GameManager::Instance;
+  const int per = game ? std::max(1, game->cubesPerCompletionCoin) : 20;
+  const int pay = std::max(game ? game->minCompletionCoins : 10, cubes / per);
+  // The flag and the balance go to disk together: a crash between them neither pays twice nor loses it.
+  settings.SetInt(key, 1);
+  coins->AddCoins(pay);
+  if (auto flushed = settings.Flush(); !flushed) engine::LogWarning("Completion coins not written: ", flushed.ErrorMessage());
+  return pay;
 }
 
 void PlayerController::StartReBuildModel() {
@@ -768,10 +831,11 @@ void PlayerController::StartLoadSprite() {
 void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad) {
   if (engine::files::Exists(ThumbnailPath(packIndex, modelIndex))) {
     if (isLoad) {
+      // A thumbnail that cannot be shown leaves the model its stock picture.
       if (engine::TexturePtr texture = GetTextureByIndex(packIndex, modelIndex))
         pack[modelIndex].thisSprite = engine::ui::Sprite::Create(texture);
       else
-        pack[modelIndex];
+        pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
     }
     const ModelColored colored{packIndex, modelIndex};
     if (std::find(modelColoreds.begin(), modelColoreds.end(), colored) == modelColoreds.end())
@@ -779,26 +843,31 @@ void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, S
     return;
   }
   if (!isLoad) return;
-  SpriteObject& entry = pack[modelIndex];
-  if (CharacterManager* packs = CharacterManager::Instance)
-    if (const ModelInPack* model = packs->Model(packIndex, modelIndex); model && !model->screenShot.empty()) {
-      const std::string file = ModelLoader::ContentFile(model->screenShot);
-      if (!file.empty())
-        if (auto image = engine::LoadPng(file))
-          entry.thisSprite = engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(*image), file));
-    }
+  pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
+}
+
+int PlayerController::ThumbnailSizeLimit() {
+  // Thumbnails are square at the capture's size; 400 covers those of earlier runs too.
+  int side = 400;
+  if (auto* shot = GetScene().FindObjectOfType<TakeScreenShot>()) side = std::max(side, shot->resolutionWidth);
+  return side;
 }
 
 engine::TexturePtr PlayerController::GetTextureByIndex(int packIndex, int modelIndex) {
   const std::string path = ThumbnailPath(packIndex, modelIndex);
-  auto bytes = engine::files::ReadBytes(path);
-  if (!bytes) return nullptr;
-  auto image = engine::DecodePng(*bytes);
-  if (!image) {
-    engine::LogWarning("Thumbnail ", path, " is not a PNG picture: ", image.ErrorMessage());
+  engine::files::ReadFault fault = engine::files::ReadFault::None;
+  auto image = engine::LoadPng(path, ThumbnailSizeLimit(), &fault);
+  if (image) return std::make_shared<engine::Texture>(std::move(*image), path);
+  if (fault == engine::files::ReadFault::Missing) return nullptr;
+  if (fault == engine::files::ReadFault::NotAFile || fault == engine::files::ReadFault::Unreadable) {
+    engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown");
     return nullptr;
   }
-  return std::make_shared<engine::Texture>(std::move(*image), path);
+  // Damaged or oversized: kept for whoever wants to look, out of the way of the next capture.
+  auto aside = engine::files::KeepAside(path, "damaged");
+  engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown, and the file ",
+                     aside ? "is kept as '" + *aside + "'" : "could not be moved aside: " + aside.ErrorMessage());
+  return nullptr;
 }
 
 void PlayerController::StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite) {

@@ -49,6 +49,8 @@ class PlayerController : public engine::Component {
   static constexpr const char* COLOR_FINISHED_WARNING = "COLOR TERMINADO";
   static constexpr const char* MODEL_LOAD_FAILED_PHRASE = "MainMenu/LoadFailed";
   static constexpr const char* MODEL_LOAD_FAILED_MESSAGE = "This model could not be opened.";
+  // Prefix of the stored flag (+ model name) saying that finishing the model has been paid.
+  static constexpr const char* PPK_COMPLETION_PAID = "TESSERA_COMPLETION_PAID_";
 
   // --- Static state ------------------------------------------------------------------------
   static inline PlayerController* instance = nullptr;
@@ -145,6 +147,9 @@ class PlayerController : public engine::Component {
   engine::Task CR_HideRemainContainer();
   void FindCubeRemain();
   bool FindCubeRemainTutorial();
+  // Free: turns the camera toward the side that most of the selected colour's remaining cubes
+  // show, with one facing search. False when there is nothing to show.
+  bool ShowRemaining();
   void ActiveBlock();
   void FinishActiveBlock();
   // Takes the hint marker away (the camera does when the player turns from the hinted cube).
@@ -158,6 +163,8 @@ class PlayerController : public engine::Component {
   void FinishRebuild(bool raiseEvent);
   void ResetRebuildSetting() { hasRebuild = false; }
   void SaveGame();
+  // Coins for finishing the model on screen, paid once per model; returns what was paid.
+  int PayCompletion();
   void SaveGameWithDelay();
   engine::Task CR_SaveGameWithDelay();
   engine::Task CR_StartReBuildModel();
@@ -165,7 +172,11 @@ class PlayerController : public engine::Component {
   // --- Thumbnails --------------------------------------------------------------------------
   void StartLoadSprite();
   void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
+  // Empty when the file is missing, unreadable, damaged or larger than a thumbnail can be (a
+  // damaged or oversized one is moved aside).
   engine::TexturePtr GetTextureByIndex(int packIndex, int modelIndex);
+  // The largest width and height a thumbnail file may declare.
+  [[nodiscard]] int ThumbnailSizeLimit();
   void StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
   engine::ui::Sprite GetModelSpriteByIndex(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite);
   engine::Task GetSpriteTask(int packIndex, int modelIndex, engine::Ref<engine::SceneObject> objectUseSprite);

@@ -1,5 +1,6 @@
 #include "game/persistence/DataController.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -7,6 +8,7 @@
 #include "engine/io/FileWriter.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
+#include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/SaveStatus.h"
 
@@ -89,10 +91,41 @@ std::string DataController::GetSaveDataFilePath(int profileNumber, int packNumbe
          std::to_string(packNumber) + SAVE_DATA_FILE_EXTENSION;
 }
 
-std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex) {
+size_t DataController::SaveSizeLimit(size_t cubeCount) {
+  // A painted cube takes about 125 bytes as the game writes it (its address and its place in
+  // its group's list); 1 KiB each leaves room for eight listings of every cube.
+  if (cubeCount == 0) return size_t{64} << 20;
+  return (size_t{64} << 10) + std::min<size_t>(cubeCount, size_t{1} << 24) * 1024;
+}
+
+bool DataController::IsHeld(int modelIndex, int packIndex) {
+  return modelIndex > 0 && engine::files::IsHeld(GetSaveDataFilePath(modelIndex, packIndex));
+}
+
+engine::Result<void> DataController::DeleteSaveData(int modelIndex, int packIndex) {
   const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
-  auto record = std::make_shared<JsonData>(engine::files::Exists(path) ? JsonData::ReadFromFile(path)
-                                                                       : JsonData{});
+  auto removed = engine::files::Delete(path);
+  if (removed) engine::files::Release(path);
+  return removed;
+}
+
+std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex, size_t cubeCount) {
+  const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
+  JsonData::FileState state = JsonData::FileState::Missing;
+  auto record = std::make_shared<JsonData>(
+      engine::files::Exists(path) ? JsonData::ReadFromFile(path, SaveSizeLimit(cubeCount), &state) : JsonData{});
+  if (state != JsonData::FileState::Missing && state != JsonData::FileState::Read) {
+    ReadNotice notice;
+    notice.kind = SaveKind::Progress;
+    notice.what = state == JsonData::FileState::Held        ? ReadNotice::What::Held
+                  : state == JsonData::FileState::KeptAside ? ReadNotice::What::KeptAside
+                                                            : ReadNotice::What::CopyKeptAside;
+    notice.path = path;
+    notice.subject = "#" + std::to_string(modelIndex);
+    if (CharacterManager* packs = CharacterManager::Instance)
+      if (const ModelInPack* model = packs->Model(packIndex - 1, modelIndex - 1)) notice.subject = model->modelName;
+    GetEngine().Get<SaveStatus>().ReportRead(std::move(notice));
+  }
   saveData_ = record;
   currentlyLoadedProfileNumber_ = modelIndex;
   return record;
@@ -122,6 +155,8 @@ engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> dat
   }
   if (!saveData_) saveData_ = std::make_shared<JsonData>();
   const std::string path = GetSaveDataFilePath(currentlyLoadedProfileNumber_, pack);
+  if (engine::files::IsHeld(path))
+    return engine::MakeError("'" + path + "' " + engine::files::HELD_MARK);
   const std::string text = saveData_->ToJson();
   if (debug) engine::LogInfo("WriteToFile(", path, ") -- data:\n", text);
   // Through the file writer, so that a background write of the same file never lands after it.

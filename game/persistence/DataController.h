@@ -27,9 +27,21 @@ class DataController : public engine::Component {
 
   // Throws std::invalid_argument for a profile number of 0 or less.
   static std::string GetSaveDataFilePath(int profileNumber, int packNumber);
-  std::shared_ptr<JsonData> LoadSaveData(int modelIndex, int packIndex);
+  // `cubeCount`, the model's number of cubes, bounds the size of a file that can be its save
+  // (0: a bound for any model). A file that is there but cannot be read is held: no save
+  // replaces it in this run. The player hears once of a held or damaged file.
+  std::shared_ptr<JsonData> LoadSaveData(int modelIndex, int packIndex, size_t cubeCount = 0);
+  // The largest save file a model of `cubeCount` cubes can have, with room for the cubes a bomb
+  // lists again and for any JSON whitespace.
+  [[nodiscard]] static size_t SaveSizeLimit(size_t cubeCount);
+  // True when the save of these 1-based numbers could not be read and is left as it is.
+  [[nodiscard]] static bool IsHeld(int modelIndex, int packIndex);
+  // Deletes the save of these 1-based numbers; a missing file is no error. A held file may go:
+  // the player asked for it.
+  static engine::Result<void> DeleteSaveData(int modelIndex, int packIndex);
   // Writes `data` (or the last record) for the 1-based model and pack numbers. The result
   // reports a failed write so the caller can tell the player; nothing already saved is lost.
+  // A held file is left as it is, without a new notice: the player heard of it when it was read.
   engine::Result<void> WriteSaveData(std::shared_ptr<JsonData> data, int indexSave, int indexPack);
   // The same write on the file writer's worker thread, of a copy that nothing changes any more:
   // the caller's frame pays for the copy only. The outcome is reported like WriteSaveData's, a

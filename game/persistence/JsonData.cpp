@@ -1,7 +1,7 @@
 #include "game/persistence/JsonData.h"
 
 #include <charconv>
-#include <chrono>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
@@ -23,11 +23,22 @@ std::string ListText(size_t count, const char* type) {
   return out.str();
 }
 
+constexpr int64_t INT_LOW = std::numeric_limits<int>::min();
+constexpr int64_t INT_HIGH = std::numeric_limits<int>::max();
+
+// Numbers are 32-bit: a larger one is damage, never wrapped into some other index.
+int Int32(const Json& v, const char* key) {
+  if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(INT_HIGH)
+                             : v.get<int64_t>() < INT_LOW || v.get<int64_t>() > INT_HIGH)
+    throw std::runtime_error(std::string("\"") + key + "\" holds a number outside 32 bits");
+  return static_cast<int>(v.get<int64_t>());
+}
+
 int RequireInt(const Json& j, const char* key) {
   const auto it = j.find(key);
   if (it == j.end()) return 0;  // a missing number reads as its default
   if (!it->is_number_integer()) throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
-  return it->get<int>();
+  return Int32(*it, key);
 }
 
 float RequireFloat(const Json& j, const char* key) {
@@ -233,7 +244,7 @@ engine::Result<JsonData> JsonData::FromJsonReference(const std::string& text, co
           o.listColored.reserve(colored->size());
           for (const auto& v : *colored) {
             if (!v.is_number_integer()) throw std::runtime_error("\"listColored\" holds a non-integer");
-            o.listColored.push_back(v.get<int>());
+            o.listColored.push_back(Int32(v, "listColored"));
           }
         }
         out.push_back(std::move(o));
@@ -259,8 +270,14 @@ class SaveReader final : public nlohmann::json_sax<Json> {
 
   bool null() override { return Scalar(Kind::Null, 0, 0); }
   bool boolean(bool) override { return Scalar(Kind::Other, 0, 0); }
-  bool number_integer(number_integer_t v) override { return Scalar(Kind::Integer, static_cast<int>(v), static_cast<double>(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return Scalar(Kind::Integer, static_cast<int>(v), static_cast<double>(v)); }
+  bool number_integer(number_integer_t v) override {
+    if (v < INT_LOW || v > INT_HIGH) return Scalar(Kind::Wide, 0, static_cast<double>(v));
+    return Scalar(Kind::Integer, static_cast<int>(v), static_cast<double>(v));
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > static_cast<uint64_t>(INT_HIGH)) return Scalar(Kind::Wide, 0, static_cast<double>(v));
+    return Scalar(Kind::Integer, static_cast<int>(v), static_cast<double>(v));
+  }
   bool number_float(number_float_t v, const string_t&) override { return Scalar(Kind::Float, 0, v); }
   bool string(string_t&) override { return Scalar(Kind::Other, 0, 0); }
   bool binary(binary_t&) override { return Scalar(Kind::Other, 0, 0); }
@@ -278,7 +295,8 @@ class SaveReader final : public nlohmann::json_sax<Json> {
   }
 
  private:
-  enum class Kind { Null, Integer, Float, Other };
+  // Wide: an integer outside 32 bits.
+  enum class Kind { Null, Integer, Wide, Float, Other };
   // Where the walk is: the containers the record is made of.
   enum class At { Top, Record, Cubes, Cube, Groups, Group, Colour, Colored };
 
@@ -291,6 +309,11 @@ class SaveReader final : public nlohmann::json_sax<Json> {
 
   bool Scalar(Kind kind, int integer, double number) {
     if (skip_ > 0) return true;
+    // Whether a wide number is damage depends on where it is: the tree reader decides.
+    if (kind == Kind::Wide) {
+      Fail("a number outside 32 bits");
+      kind = Kind::Integer;
+    }
     switch (Here()) {
       case At::Top:
         Fail("");  // the whole text is one value that is not an object
@@ -480,33 +503,73 @@ engine::Result<void> JsonData::WriteToFile(const std::string& filePath) const {
   return engine::files::WriteText(filePath, text);
 }
 
-JsonData JsonData::ReadFromFile(const std::string& filePath) {
+JsonData JsonData::ReadFromFile(const std::string& filePath, size_t maxBytes, FileState* state) {
   const bool debug = PlayerController::showDebugLog;
-  if (!engine::files::Exists(filePath)) {
+  FileState ignored = FileState::Missing;
+  FileState& found = state ? *state : ignored;
+  found = FileState::Missing;
+  engine::files::ReadFault fault = engine::files::ReadFault::None;
+  auto text = engine::files::ReadText(filePath, maxBytes, &fault);
+  if (!text && fault == engine::files::ReadFault::Missing) {
     if (debug) engine::LogError("ReadFromFile(", filePath, ") -- file not found, returning new object");
     return {};
   }
-  auto text = engine::files::ReadText(filePath);
-  if (!text) {
-    engine::LogError("Save file: ", text.ErrorMessage());
+  if (!text && fault != engine::files::ReadFault::TooLarge) {
+    // It may well be whole: a save must not replace what cannot be looked at.
+    engine::files::Hold(filePath, text.ErrorMessage());
+    found = FileState::Held;
+    engine::LogError("Save file: ", text.ErrorMessage(), "; left as it is, and this visit is not saved over it");
     return {};
   }
-  if (debug) engine::LogInfo("ReadFromFile(", filePath, ")\ncontents:\n", *text);
-  if (text->empty()) {
-    if (debug) engine::LogError("File: '", filePath, "' is empty. Returning default SaveData");
-    return {};
+  std::string damage;
+  JsonData record;
+  if (text) {
+    if (debug) engine::LogInfo("ReadFromFile(", filePath, ")\ncontents:\n", *text);
+    if (text->empty()) {
+      if (debug) engine::LogError("File: '", filePath, "' is empty. Returning default SaveData");
+      return {};
+    }
+    auto parsed = FromJson(*text, filePath);
+    if (parsed) {
+      record = std::move(parsed).Value();
+    } else {
+      damage = parsed.ErrorMessage();
+    }
+  } else {
+    damage = text.ErrorMessage();
   }
-  auto parsed = FromJson(*text, filePath);
-  if (parsed) return std::move(parsed).Value();
+  if (damage.empty()) {
+    const bool painted = record.listColoredObjectIndex && !record.listColoredObjectIndex->empty();
+    if (!painted || record.listColorObject) {
+      found = FileState::Read;
+      return record;
+    }
+    // Painted cubes and no group list: the restore rebuilds the groups from the painted cubes,
+    // and the next save replaces the file, so its first form is copied aside.
+    auto copy = engine::files::CopyAside(filePath, "damaged");
+    if (!copy) {
+      engine::files::Hold(filePath, "painted cubes without a group list");
+      found = FileState::Held;
+      engine::LogError("Save file '", filePath, "' lists painted cubes without a group list and could not be copied (",
+                       copy.ErrorMessage(), "); left as it is, and this visit is not saved over it");
+      return record;
+    }
+    found = FileState::CopyKeptAside;
+    engine::LogError("Save file '", filePath, "' lists painted cubes without a group list; restoring them and keeping a copy as '",
+                     *copy, "'");
+    return record;
+  }
   // Keep the damaged file: the next save would otherwise replace it and lose it for good.
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  const std::string aside = filePath + ".corrupt-" + std::to_string(stamp);
-  auto moved = engine::files::Rename(filePath, aside);
-  engine::LogError("Save file ", parsed.ErrorMessage(), "; ",
-                   moved ? "kept as '" + aside + "'" : "could not be moved aside: " + moved.ErrorMessage(),
-                   "; starting a new record");
+  auto moved = engine::files::KeepAside(filePath, "damaged");
+  if (!moved) {
+    engine::files::Hold(filePath, damage);
+    found = FileState::Held;
+    engine::LogError("Save file: ", damage, "; could not be moved aside (", moved.ErrorMessage(),
+                     "), so it is left as it is and this visit is not saved over it");
+    return {};
+  }
+  found = FileState::KeptAside;
+  engine::LogError("Save file: ", damage, "; kept as '", *moved, "'; starting a new record");
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Result.h"
+#include "engine/io/Files.h"
 #include "engine/math/Color.h"
 
 namespace tessera {
@@ -51,11 +52,23 @@ class JsonData {
   // The same through a JSON tree: what FromJson is checked against.
   static engine::Result<JsonData> FromJsonReference(const std::string& text, const std::string& source);
 
-  // Writes the whole file atomically.
+  // What ReadFromFile found.
+  enum class FileState {
+    Missing,        // no file (or an empty one): a new record
+    Read,           // read as it was
+    Held,           // there but unreadable (a folder, a FIFO, an I/O error): left as it is and
+                    // held, so no save replaces it; a new record
+    KeptAside,      // damaged: moved aside under a name of its own; a new record
+    CopyKeptAside,  // readable but inconsistent (painted cubes and no group list): the record is
+                    // used, and a copy of the file as it was went aside
+  };
+
+  // Writes the whole file atomically; a held file is not replaced.
   engine::Result<void> WriteToFile(const std::string& filePath) const;
-  // A missing or empty file gives a new record. A damaged one is renamed aside (so it is
-  // never overwritten by the next save), reported, and gives a new record too.
-  static JsonData ReadFromFile(const std::string& filePath);
+  // A missing or empty file gives a new record. An unreadable one is held, a damaged one (or
+  // one larger than `maxBytes`) is moved aside; both are logged and give a new record.
+  static JsonData ReadFromFile(const std::string& filePath, size_t maxBytes = engine::files::DEFAULT_READ_LIMIT,
+                               FileState* state = nullptr);
 };
 
 }  // namespace tessera

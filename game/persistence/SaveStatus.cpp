@@ -1,6 +1,7 @@
 #include "game/persistence/SaveStatus.h"
 
 #include "engine/core/Log.h"
+#include "engine/io/Files.h"
 #include "engine/io/Settings.h"
 
 namespace tessera {
@@ -27,6 +28,8 @@ bool SaveStatus::Failing() const {
 }
 
 void SaveStatus::Report(SaveKind kind, const engine::Result<void>& result) {
+  // A held file refuses every write; the player was told when it could not be read.
+  if (!result && engine::files::IsHeldRefusal(result.ErrorMessage())) return;
   if (result)
     SetSucceeded(kind, true);
   else
@@ -50,8 +53,35 @@ void SaveStatus::SetSucceeded(SaveKind kind, bool log) {
   s = Streak{};
 }
 
+void SaveStatus::ReportRead(ReadNotice notice) {
+  if (!noticedPaths_.insert(notice.path).second) return;
+  readNotices_.push_back(std::move(notice));
+}
+
+void SaveStatus::ReportNotDeleted(const std::string& path, const std::string& subject) {
+  readNotices_.push_back({SaveKind::Progress, ReadNotice::What::NotDeleted, path, subject});
+}
+
 void SaveStatus::EndFrame() {
   const engine::Settings& settings = engine_.GetSettings();
+  if (settings.ReadProblems() != seenSettingsProblems_) {
+    seenSettingsProblems_ = settings.ReadProblems();
+    ReadNotice notice;
+    notice.kind = SaveKind::Settings;
+    notice.path = settings.FilePath();
+    switch (settings.LastOutcome()) {
+      case engine::Settings::ReadOutcome::Held:
+        notice.what = ReadNotice::What::Held;
+        break;
+      case engine::Settings::ReadOutcome::KeptAside:
+        notice.what = ReadNotice::What::KeptAside;
+        break;
+      default:
+        notice.what = ReadNotice::What::CopyKeptAside;
+        break;
+    }
+    ReportRead(std::move(notice));
+  }
   const bool failing = settings.WriteFailing();
   if (failing == At(SaveKind::Settings).failing) return;
   if (failing)

@@ -17,7 +17,8 @@ void LocalizedText::OnDisable() { languageChanged_.Disconnect(); }
 void LocalizedText::Refresh() {
   if (phraseName.empty()) return;
   if (auto* label = GetComponent<engine::ui::Text>())
-    label->SetText(GetEngine().Get<engine::Localization>().GetTranslation(phraseName));
+    label->SetText(argument.empty() ? GetEngine().Get<engine::Localization>().GetTranslation(phraseName)
+                                    : GetEngine().Get<engine::Localization>().Format(phraseName, {argument}));
 }
 
 }  // namespace tessera

@@ -1,5 +1,6 @@
 // LocalizedText: keeps a label showing one phrase in the current language; refreshes when the
-// language changes. Does not format arguments: labels with numbers are written by their owners.
+// language changes. Fills one "{0}" with `argument` when that is set; labels with numbers are
+// written by their owners.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ namespace tessera {
 class LocalizedText : public engine::Component {
  public:
   std::string phraseName;
+  std::string argument;
 
   void Refresh();
 

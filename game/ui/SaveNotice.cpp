@@ -12,21 +12,26 @@ void SaveNotice::Awake() {
 
 void SaveNotice::Update() {
   const SaveStatus& status = GetEngine().Get<SaveStatus>();
+  showingFile_ = false;
   if (!status.Failing()) {
     dismissed_ = false;
     seenStreaks_ = status.StreakCount();
-    Hide();
-    return;
-  }
-  if (status.StreakCount() != seenStreaks_) {
+  } else if (status.StreakCount() != seenStreaks_) {
     // A new streak (of any kind) is news even after the player closed the last notice.
     seenStreaks_ = status.StreakCount();
     dismissed_ = false;
   }
-  if (dismissed_)
-    Hide();
-  else
+  if (status.Failing() && !dismissed_) {
     Show(PhraseFor(status));
+    return;
+  }
+  const auto& files = status.ReadNotices();
+  if (filesShown_ < files.size()) {
+    showingFile_ = true;
+    Show(PhraseFor(files[filesShown_]), files[filesShown_].subject);
+    return;
+  }
+  Hide();
 }
 
 const char* SaveNotice::PhraseFor(const SaveStatus& status) {
@@ -35,8 +40,25 @@ const char* SaveNotice::PhraseFor(const SaveStatus& status) {
   return SETTINGS_FAILED_PHRASE;
 }
 
+const char* SaveNotice::PhraseFor(const ReadNotice& notice) {
+  using What = ReadNotice::What;
+  if (notice.what == What::NotDeleted) return NOT_DELETED_PHRASE;
+  const bool settings = notice.kind == SaveKind::Settings;
+  switch (notice.what) {
+    case What::Held:
+      return settings ? SETTINGS_HELD_PHRASE : PROGRESS_HELD_PHRASE;
+    case What::KeptAside:
+      return settings ? SETTINGS_KEPT_ASIDE_PHRASE : PROGRESS_KEPT_ASIDE_PHRASE;
+    default:
+      return settings ? SETTINGS_COPY_KEPT_ASIDE_PHRASE : PROGRESS_COPY_KEPT_ASIDE_PHRASE;
+  }
+}
+
 void SaveNotice::Dismiss() {
-  dismissed_ = true;
+  if (showingFile_)
+    ++filesShown_;
+  else
+    dismissed_ = true;
   Hide();
 }
 
@@ -45,9 +67,10 @@ bool SaveNotice::IsShowing() const {
   return shown && shown->ActiveSelf();
 }
 
-void SaveNotice::Show(const char* phrase) {
-  if (LocalizedText* text = message.Get(); text && text->phraseName != phrase) {
+void SaveNotice::Show(const char* phrase, const std::string& argument) {
+  if (LocalizedText* text = message.Get(); text && (text->phraseName != phrase || text->argument != argument)) {
     text->phraseName = phrase;
+    text->argument = argument;
     text->Refresh();
   }
   if (engine::SceneObject* shown = container.Get(); shown && !shown->ActiveSelf())

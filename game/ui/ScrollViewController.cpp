@@ -4,10 +4,17 @@
 
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UiSystem.h"
 #include "game/model/ColorController.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/ColorSelect.h"
+#include "game/ui/ColourBlindMode.h"
+#include "game/ui/ColourSymbols.h"
+#include "engine/io/Settings.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {
@@ -37,6 +44,14 @@ void ScrollViewController::CreateColorNumber() {
   PlayerController* pc = PlayerController::Current();
   // The root's last child is the ground plate, not a colour group.
   const int groups = static_cast<int>(model->ChildCount()) - 1;
+  // Colour-blind shapes, chosen from the authored colours so that they stay put on a recolour.
+  std::vector<engine::Color> authored;
+  for (int i = 0; i < groups; ++i) {
+    auto* g = model->GetChild(static_cast<size_t>(i))->GetComponent<ColorController>();
+    authored.push_back(g ? g->originalColor : engine::Color::White());
+  }
+  const std::vector<int> symbols = colour_symbols::Assign(authored);
+  ColourBlindMode::enabled = GetEngine().GetSettings().GetInt(ColourBlindMode::PPK_COLOUR_BLIND) != 0;
   for (int i = 0; i < groups; ++i) {
     engine::SceneObject* buttonObject = InstantiateTemplate(colorNumberTemplate, scene, content);
     if (!buttonObject) return;
@@ -50,10 +65,45 @@ void ScrollViewController::CreateColorNumber() {
     auto* group = model->GetChild(static_cast<size_t>(i))->GetComponent<ColorController>();
     controller->SetColor(group ? group->currentColor : engine::Color::White());
     if (auto* label = controller->indexText.Get()) label->SetText(std::to_string(i + 1));
+    if (auto* symbol = controller->symbolText.Get())
+      symbol->SetText(colour_symbols::Shapes()[static_cast<size_t>(symbols[static_cast<size_t>(i)])]);
     controller->UnHighlight();
     controller->index = i;
-    if (group) group->thisColorBtnController = controller;
+    if (group) {
+      group->thisColorBtnController = controller;
+      group->UpdateButtonProgress();
+    }
   }
+}
+
+void ScrollViewController::OnEnable() {
+  if (isColorScroll) return;
+  changeCurrent_ = PlayerController::ChangeCurrentColorEvent.Connect([this](int current) { ScrollToColor(current); });
+  if (PlayerController* pc = PlayerController::Current()) ScrollToColor(pc->currentColorIndex);
+}
+
+void ScrollViewController::OnDisable() { changeCurrent_.Disconnect(); }
+
+void ScrollViewController::ScrollToColor(int colorIndex) {
+  engine::SceneObject* content = Owner();
+  auto* layout = content->GetComponent<engine::ui::LayoutGroup>();
+  engine::SceneObject* viewport = content->Parent();
+  auto* scroll = viewport ? viewport->GetComponent<engine::ui::ScrollView>() : nullptr;
+  if (!layout || !scroll || colorIndex < 0 || colorIndex >= static_cast<int>(content->ChildCount())) return;
+  const bool vertical = scroll->vertical;
+  const float cell = vertical ? layout->cellSize.y : layout->cellSize.x;
+  const float gap = vertical ? layout->spacing.y : layout->spacing.x;
+  const float lead = vertical ? layout->padding.top : layout->padding.left;
+  const float trail = vertical ? layout->padding.bottom : layout->padding.right;
+  const engine::ui::Rect view = GetEngine().Get<engine::ui::UiSystem>().LocalRectOf(viewport);
+  const float length = vertical ? view.Height() : view.Width();
+  const float start = lead + static_cast<float>(colorIndex) * (cell + gap);
+  const float end = start + cell;
+  const float at = scroll->ScrollPosition();
+  if (start - lead < at)
+    scroll->SetScrollPosition(start - lead);
+  else if (end + trail > at + length)
+    scroll->SetScrollPosition(end + trail - length);
 }
 
 void ScrollViewController::CreateListColor() {

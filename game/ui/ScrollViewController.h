@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Color.h"
@@ -26,11 +27,19 @@ class ScrollViewController : public engine::Component {
   // Builds the picker entries and hides the picker panel (two levels up).
   void CreateListColor();
 
+  // Numbered list: scrolls the strip the least that brings button `colorIndex` fully into view.
+  void ScrollToColor(int colorIndex);
+
   // The swatch colours in picker order, without the authored-colour button (123 entries).
   static std::vector<engine::Color> PickerColors();
 
  protected:
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  engine::Connection changeCurrent_;
 };
 
 }  // namespace tessera

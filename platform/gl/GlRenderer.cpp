@@ -727,6 +727,47 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
   }
 
+  // The x-ray outlines: plain coloured ribbons over everything, through the particle program.
+  void DrawOutlines(const engine::DrawList& list) {
+    if (list.outlines.empty()) return;
+    particleData.resize(list.outlines.size() * 4);
+    for (size_t i = 0; i < list.outlines.size(); ++i) {
+      const engine::OutlineQuad& q = list.outlines[i];
+      for (int c = 0; c < 4; ++c) {
+        ParticleVertex& out = particleData[i * 4 + static_cast<size_t>(c)];
+        out.position[0] = q.corners[c].x;
+        out.position[1] = q.corners[c].y;
+        out.position[2] = q.corners[c].z;
+        out.uv[0] = out.uv[1] = 0.5f;
+        out.color[0] = q.color.r;
+        out.color[1] = q.color.g;
+        out.color[2] = q.color.b;
+        out.color[3] = q.color.a;
+      }
+    }
+    EnsureQuadIndices(static_cast<uint32_t>(list.outlines.size()));
+    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData.data(),
+           particleData.size() * sizeof(ParticleVertex));
+    const glm::mat4 viewProjection = list.projection * list.view;
+    glUseProgram(particleProgram);
+    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    glUniform1i(uParticleHasTexture, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(particleVao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.outlines.size() * 6), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+  }
+
   void Render(const engine::DrawList& list, engine::RenderTexture* target) {
     GLuint fbo = screenFbo;
     glm::ivec2 size = screenSize;
@@ -759,6 +800,7 @@ struct GlRenderer::Impl {
     }
     DrawItems(list);
     DrawParticles(list);
+    DrawOutlines(list);
     glDisable(GL_SCISSOR_TEST);
   }
 

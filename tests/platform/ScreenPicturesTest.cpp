@@ -47,7 +47,7 @@ class ScreenPicturesTest : public platform_tests::HeadlessGlTest {
     auto image = context->RenderFrameToImage();
     ASSERT_TRUE(image.Ok()) << image.ErrorMessage();
     const std::string language = engine->Get<engine::Localization>().CurrentLanguage();
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", ++count_);
     std::filesystem::create_directories(platform_tests::OutputPath("screens"));
     platform_tests::KeepPicture(*image, "screens/" + language + "-" + number + "-" + name + ".png");

@@ -96,8 +96,8 @@ class GameHarness : public EngineFixture {
       }
   }
 
-  void Build(std::vector<tessera::CharacterPack> packs) {
-    WriteAssets(packs);
+  void Build(std::vector<tessera::CharacterPack> packs, int groups = 3) {
+    WriteAssets(packs, groups);
     engine->Get<engine::ui::UiSystem>().routeInput = false;
     tessera::GameSceneOptions options;
     // The real sounds on the engine's silent device, which records what was asked of it.

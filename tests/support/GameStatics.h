@@ -7,6 +7,7 @@
 #include "game/model/Model.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
+#include "game/ui/ColourBlindMode.h"
 
 namespace testing_support {
 
@@ -18,6 +19,7 @@ inline void ResetGameStatics() {
   tessera::PlayerController::currentModel.Reset();
   tessera::CharacterSelectManager::ResetStatics();
   tessera::GameManager::isRestart = false;
+  tessera::ColourBlindMode::ResetStatics();
   tessera::AdDisplayer::gameCount = 0;  // otherwise an earlier test's visits bring an interstitial
 }
 

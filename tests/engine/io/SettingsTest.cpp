@@ -42,7 +42,9 @@ TEST_F(SettingsTest, DamagedFileIsKeptAsideAndReported) {
   ASSERT_TRUE(files::WriteText(dataDir.File("settings.json"), "{not json"));
   Settings damaged(dataDir.Path());
   EXPECT_EQ(damaged.GetInt("COINS", 9), 9);
-  EXPECT_TRUE(files::Exists(dataDir.File("settings.json.corrupt")));
+  int aside = 0;
+  for (const auto& name : files::List(dataDir.Path())) aside += name.rfind("settings.json.damaged-", 0) == 0;
+  EXPECT_EQ(aside, 1);
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "damaged"));
 }
 

@@ -2,6 +2,8 @@
 // the file and the OS error, the old file stays whole, and settings log one line per streak.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "engine/io/Files.h"
@@ -92,17 +94,21 @@ TEST(TempFilesTest, LeftoversOfAnInterruptedWriteAreRecognisedAndRemovedAlone) {
   ASSERT_TRUE(files::WriteText(path, "{}"));
   files::SetWriteFaultAfterBytes(3);
   ASSERT_FALSE(files::WriteText(path, "{\"modelIndex\": 1}"));
-  for (const char* keep : {"notes.tmp", "a.tmpl", ".tmp12", "b.tmp12x"})
+  // A player's own files that merely end in ".tmp" and digits are not the game's to remove.
+  for (const char* keep : {"notes.tmp", "a.tmpl", ".tmp12", "b.tmp12x", "holiday.png.tmp123",
+                           "savedata2PACK1.json.tmp4521", ".tessera-partial-12"})
     ASSERT_TRUE(files::WriteText(dir.File(keep), "x"));
   const auto before = files::List(dir.Path());
   int temps = 0;
   for (const auto& name : before) temps += files::IsTempFileName(name);
   EXPECT_EQ(temps, 1) << "only the interrupted write's file";
+  std::filesystem::create_directories(dir.File("folder.json.tessera-partial-7"));  // only files go
 
   EXPECT_EQ(files::RemoveTempFiles(dir.Path()), 1);
   EXPECT_EQ(files::List(dir.Path()),
-            (std::vector<std::string>{".tmp12", "a.tmpl", "b.tmp12x", "notes.tmp",
-                                      "savedata1PACK1.json"}));
+            (std::vector<std::string>{".tessera-partial-12", ".tmp12", "a.tmpl", "b.tmp12x",
+                                      "folder.json.tessera-partial-7", "holiday.png.tmp123", "notes.tmp",
+                                      "savedata1PACK1.json", "savedata2PACK1.json.tmp4521"}));
   EXPECT_EQ(*files::ReadText(path), "{}");
   EXPECT_EQ(files::RemoveTempFiles(dir.File("missing")), 0);
 }

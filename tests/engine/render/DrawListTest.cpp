@@ -209,3 +209,29 @@ TEST_F(DrawListTest, ItemsCarryTheWorldMatrixAndFlags) {
   EXPECT_EQ(list.view, camera->ViewMatrix());
   EXPECT_EQ(list.projection, camera->ProjectionMatrix());
 }
+
+// The x-ray outlines: every edge of a box that is not seen end on becomes a ribbon of the set
+// width on screen, for the main camera only.
+TEST_F(DrawListTest, XrayOutlinesGiveEachVisibleEdgeARibbonOfTheSetWidthForTheMainCameraOnly) {
+  World().XrayOutlines().push_back({glm::mat4(1.0f), Color::Red()});
+  World().xrayOutlinePixels = 4;
+  World().BuildDrawList(*camera, glm::ivec2(400, 400), list);
+  // Looking straight down +z at a unit cube: the 4 edges along z are seen end on.
+  ASSERT_EQ(list.outlines.size(), 8u);
+  const float worldPerPixel = 2 * camera->OrthographicSize() / 400.0f;
+  for (const OutlineQuad& q : list.outlines) {
+    EXPECT_EQ(q.color, Color::Red());
+    EXPECT_NEAR(glm::distance(q.corners[0], q.corners[3]), 4 * worldPerPixel, 1e-4f);
+    // One unit long plus half a width at each end, so that the corners close.
+    EXPECT_NEAR(glm::distance(q.corners[0], q.corners[1]), 1 + 4 * worldPerPixel, 1e-4f);
+  }
+
+  Camera* other = AddCamera(scene(), "second");
+  other->Owner()->SetTag("Untagged");
+  World().BuildDrawList(*other, glm::ivec2(400, 400), list);
+  EXPECT_TRUE(list.outlines.empty());
+
+  World().XrayOutlines().clear();
+  World().BuildDrawList(*camera, glm::ivec2(400, 400), list);
+  EXPECT_TRUE(list.outlines.empty());
+}

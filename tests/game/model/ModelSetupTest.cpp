@@ -181,9 +181,12 @@ TEST_F(ModelSetupTest, ARecordWithTooFewGroupEntriesGetsFreshOnesForTheRest) {
   ASSERT_EQ(Model::currentData->listColorObject->size(), root->ChildCount());
   EXPECT_EQ((*Model::currentData->listColorObject)[2].siblingIndex, 2);
   EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "adding fresh entries"));
-  // Painting in a group that had no entry is recorded like anywhere else.
+  // The cube the painting order lists in that group is painted there too, and painting in it is
+  // recorded like anywhere else.
+  EXPECT_TRUE(Cube(root, 2, 1)->hasColored);
+  EXPECT_EQ(Group(root, 2)->listCubeRemains.size(), 3u);
   Paint(Cube(root, 2, 0));
-  EXPECT_EQ((*Model::currentData->listColorObject)[2].listColored, std::vector<int>{0});
+  EXPECT_EQ((*Model::currentData->listColorObject)[2].listColored, (std::vector<int>{1, 0}));
   EXPECT_EQ((*Model::currentData->listColorObject)[2].paintedColor, Group(root, 2)->originalColor);
 }
 

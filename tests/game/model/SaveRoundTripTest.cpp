@@ -2,6 +2,7 @@
 // same cubes, colours and order; damaged save files never crash the set-up and are kept aside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/io/Files.h"
@@ -98,6 +99,12 @@ TEST_F(SaveRoundTripTest, DamagedSaveFilesNeverCrashAndAreNeverLost) {
            "listColorObject": [{"siblingIndex": 0, "paintedColor": {"r": 1, "g": 0, "b": 0, "a": 1},
                                 "listColored": [1000, -1, 3]}]})",
        false},
+      {"wider than 32 bits",
+       R"({"modelIndex": 1, "listColoredObjectIndex": [{"parentSiblingIndex": 0, "currentSiblingIndex": 4294967298}],
+           "listColorObject": [{"siblingIndex": 0, "listColored": [2]}]})",
+       true},
+      {"painted cubes, no group list",
+       R"({"modelIndex": 1, "listColoredObjectIndex": [{"parentSiblingIndex": 0, "currentSiblingIndex": 2}]})", true},
   };
   for (const Case& c : cases) {
     logs.Clear();
@@ -108,7 +115,7 @@ TEST_F(SaveRoundTripTest, DamagedSaveFilesNeverCrashAndAreNeverLost) {
     EXPECT_EQ(Model::currentData->listColorObject->size(), root->ChildCount()) << c.name;
     std::string aside;
     for (const auto& f : engine::files::List(dataDir.Path() + "/Resources/Data"))
-      if (f.find(".corrupt") != std::string::npos) aside = dataDir.Path() + "/Resources/Data/" + f;
+      if (f.find(".damaged-") != std::string::npos) aside = dataDir.Path() + "/Resources/Data/" + f;
     EXPECT_EQ(!aside.empty(), c.keptAside) << c.name;
     if (c.keptAside) {
       EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "savedata1PACK1.json")) << c.name;
@@ -120,6 +127,62 @@ TEST_F(SaveRoundTripTest, DamagedSaveFilesNeverCrashAndAreNeverLost) {
     if (!aside.empty()) {
       EXPECT_EQ(*engine::files::ReadText(aside), c.content) << c.name;
     }
+    scene().DestroyImmediate(root);
+  }
+}
+
+TEST_F(SaveRoundTripTest, ARecordWhoseTwoListsDisagreeRestoresEveryPaintedCubeOnceAndCanBeFinished) {
+  // Group 0 has 4 cubes, group 1 has 3. The painting order and the groups' lists disagree, and
+  // repeat cubes; the record of painted cubes without group lists rebuilds them.
+  const ModelAsset asset = ModelBuilder::Grid({4, 3});
+  const std::string both = R"("listColorObject": [{"siblingIndex": 0, "listColored": [1, 1, 3]},
+                                                 {"siblingIndex": 1, "listColored": [0]}])";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::pair<int, int>> order;  // the replay order after the restore
+  } cases[] = {
+      {"painting order only",
+       R"({"listColoredObjectIndex": [{"parentSiblingIndex": 0, "currentSiblingIndex": 2},
+                                      {"parentSiblingIndex": 1, "currentSiblingIndex": 2}],
+           "listColorObject": [{"siblingIndex": 0, "listColored": []}]})",
+       {{0, 2}, {1, 2}}},
+      {"group lists only and repeats",
+       R"({"listColoredObjectIndex": [{"parentSiblingIndex": 0, "currentSiblingIndex": 1},
+                                      {"parentSiblingIndex": 0, "currentSiblingIndex": 1}], )" + both + "}",
+       {{0, 1}, {0, 3}, {1, 0}}},
+      {"no group list",
+       R"({"listColoredObjectIndex": [{"parentSiblingIndex": 1, "currentSiblingIndex": 1},
+                                      {"parentSiblingIndex": 0, "currentSiblingIndex": 0},
+                                      {"parentSiblingIndex": 1, "currentSiblingIndex": 1}]})",
+       {{1, 1}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dataDir.Path() + "/Resources");
+    ASSERT_TRUE(engine::files::WriteText(SavePath(), c.content));
+    engine::SceneObject* root = LoadAndSetUp(asset);
+    EXPECT_EQ(Order(), c.order);
+    const auto& record = *Model::currentData;
+    EXPECT_EQ(record.listColoredObjectIndex->size(), c.order.size()) << "each cube listed once";
+    for (int g = 0; g < 2; ++g) {
+      std::vector<int> listed = (*record.listColorObject)[static_cast<size_t>(g)].listColored;
+      std::sort(listed.begin(), listed.end());
+      std::vector<int> painted;
+      for (const auto& [pg, pc] : c.order)
+        if (pg == g) painted.push_back(pc);
+      std::sort(painted.begin(), painted.end());
+      EXPECT_EQ(listed, painted) << "group " << g << " lists what the painting order does, once";
+      for (const auto& ref : Group(root, g)->listCubeRemains)
+        EXPECT_FALSE(ref->hasColored) << "a painted cube never stays to be painted";
+      EXPECT_EQ(Group(root, g)->listCubeRemains.size(), asset.groups[static_cast<size_t>(g)].cubes.size() - painted.size());
+    }
+    // Everything left can be painted, and then the model is finished.
+    for (int g = 0; g < 2; ++g)
+      while (tessera::CubeController* cube = Group(root, g)->CubeLeft()) Paint(cube);
+    EXPECT_TRUE(Group(root, 0)->bePainted);
+    EXPECT_TRUE(Group(root, 1)->bePainted);
+    EXPECT_EQ(Order().size(), 7u);
     scene().DestroyImmediate(root);
   }
 }

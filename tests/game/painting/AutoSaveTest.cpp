@@ -137,7 +137,7 @@ TEST_P(StopTest, SavesTheModelOnScreenAndFlushesTheSettings) {
 INSTANTIATE_TEST_SUITE_P(EveryWay, StopTest,
                          ::testing::Values(Stop::WindowClosed, Stop::QuitAlertAccepted, Stop::Sigterm, Stop::Sigint,
                                            Stop::FocusLost),
-                         [](const auto& info) { return std::string(Name(info.param)); });
+                         [](const auto& param) { return std::string(Name(param.param)); });
 
 TEST_F(AutoSaveHarness, StoppingWithNothingNewWritesNothingButWaitsForAnAutosaveOnItsWay) {
   OpenGrid();

@@ -6,6 +6,7 @@
 #include "engine/io/Files.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/persistence/JsonData.h"
+#include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
 #include "support/PaintingHarness.h"
 
@@ -160,6 +161,10 @@ TEST_F(CompletionTest, PlayAsksForItsSounds) {
   TapCube(Cube(1, 0));
   EXPECT_EQ(SoundRequests("bomb_paint.wav"), 1);
   EXPECT_EQ(SoundRequests("complete.wav"), 0);
+  // The bomb jolts the camera for a moment, then leaves it where it was.
+  ASSERT_TRUE(rig.shake->Shaking());
+  ASSERT_TRUE(StepUntil([&] { return !rig.shake->Shaking(); }, 60));
+  EXPECT_LT(glm::distance(rig.camera->GetTransform().Position(), rig.shake->originalPos), 1e-5f);
   HoldAndDrag({Cube(0, 1), Cube(0, 2)});
   EXPECT_EQ(SoundRequests("paint.wav"), 3);
   Step(2);

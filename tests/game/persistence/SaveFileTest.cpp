@@ -6,6 +6,7 @@
 #include "engine/io/Files.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
+#include "game/persistence/SaveStatus.h"
 #include "support/EngineFixture.h"
 
 using namespace tessera;
@@ -143,7 +144,7 @@ TEST_F(SaveFileTest, MissingEmptyAndDamagedFilesGiveANewRecordAndKeepTheDamagedO
     const JsonData data = JsonData::ReadFromFile(path);
     EXPECT_TRUE(data.IsDefault()) << c.name;
     bool aside = false;
-    for (auto& name : engine::files::List(Folder())) aside |= name.find(".corrupt-") != std::string::npos;
+    for (auto& name : engine::files::List(Folder())) aside |= name.find(".damaged-") != std::string::npos;
     EXPECT_EQ(aside, c.keptAside) << c.name;
     if (c.keptAside) {
       EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, path)) << c.name;
@@ -174,4 +175,30 @@ TEST_F(SaveFileTest, InterruptedWriteKeepsThePreviousSave) {
   EXPECT_FALSE(store->WriteSaveData(second, 1, 1));
   const JsonData read = JsonData::ReadFromFile(DataController::GetSaveDataFilePath(1, 1));
   EXPECT_EQ(read.listColoredObjectIndex, first->listColoredObjectIndex);
+}
+
+TEST_F(SaveFileTest, ASaveLargerThanItsModelAllowsIsKeptAsideWithoutBeingRead) {
+  // 20 million repeated entries once took 18 GB to read; a file is now refused by its size.
+  auto* store = DataController::Instance();
+  const std::string path = DataController::GetSaveDataFilePath(1, 1);
+  const size_t cubes = 4;
+  const std::string record = R"({"modelIndex": 1, "listColoredObjectIndex": [], "listColorObject": []})";
+  const std::string padded = record + std::string(DataController::SaveSizeLimit(cubes) - record.size() + 1, ' ');
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(engine::files::WriteText(path, padded));
+    logs.Clear();
+    EXPECT_TRUE(store->LoadSaveData(1, 1, cubes)->IsDefault());
+    EXPECT_FALSE(engine::files::Exists(path));
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, path));
+  }
+  int aside = 0;
+  for (auto& name : engine::files::List(Folder())) aside += name.find(".damaged-") != std::string::npos;
+  EXPECT_EQ(aside, 2) << "each copy kept";
+  // Within the limit (and for a model of any size) the same record reads.
+  ASSERT_TRUE(engine::files::WriteText(path, padded));
+  EXPECT_FALSE(store->LoadSaveData(1, 1, cubes * 2)->IsDefault());
+  EXPECT_GE(DataController::SaveSizeLimit(50000), size_t{50000} * 8 * 125) << "room for eight listings of each cube";
+  const auto& notices = engine->Get<tessera::SaveStatus>().ReadNotices();
+  ASSERT_EQ(notices.size(), 1u) << "one notice for the file, however often it was damaged";
+  EXPECT_EQ(notices[0].what, tessera::ReadNotice::What::KeptAside);
 }

@@ -197,6 +197,21 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       CheckLabels(std::string("save notice ") + phrase);
       notice->container->SetActive(false);
     }
+    // The notices of files that could not be read or deleted, with the longest shipped name.
+    for (const char* phrase :
+         {tessera::SaveNotice::PROGRESS_HELD_PHRASE, tessera::SaveNotice::PROGRESS_KEPT_ASIDE_PHRASE,
+          tessera::SaveNotice::PROGRESS_COPY_KEPT_ASIDE_PHRASE, tessera::SaveNotice::SETTINGS_HELD_PHRASE,
+          tessera::SaveNotice::SETTINGS_KEPT_ASIDE_PHRASE, tessera::SaveNotice::SETTINGS_COPY_KEPT_ASIDE_PHRASE,
+          tessera::SaveNotice::NOT_DELETED_PHRASE}) {
+      auto* notice = scene().FindObjectOfType<tessera::SaveNotice>(true);
+      notice->message->phraseName = phrase;
+      notice->message->argument = "BirthdayCake";
+      notice->message->Refresh();
+      notice->container->SetActive(true);
+      CheckLabels(std::string("file notice ") + phrase);
+      notice->container->SetActive(false);
+      notice->message->argument.clear();
+    }
   }
 
   void AdvertisementScreens() {

@@ -1,0 +1,31 @@
+// ColourBlindMode: the settings switch that adds a shape to every colour number (palette), so
+// that colours are told apart by more than their hue. Kept in the stored settings.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+
+namespace tessera {
+
+class ColourBlindMode : public engine::Component {
+ public:
+  static constexpr const char* PPK_COLOUR_BLIND = "TESSERA_COLOUR_BLIND_MODE";
+  // The switch as last read or set; what the palette buttons show.
+  static inline bool enabled = false;
+  static void ResetStatics() { enabled = false; }
+
+  engine::Ref<engine::SceneObject> onBtn;   // shown while the mode is on
+  engine::Ref<engine::SceneObject> offBtn;  // shown while it is off
+
+  void Toggle();
+  void Set(bool on);
+
+ protected:
+  void Start() override;
+
+ private:
+  void ShowState();
+};
+
+}  // namespace tessera
