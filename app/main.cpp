@@ -23,7 +23,10 @@
 #include "engine/io/CommandLine.h"
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
+#include "app/import/ModelImport.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/PackList.h"
+#include "game/gallery/UserModels.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/Timelapse.h"
 #include "platform/QuitSignals.h"
@@ -55,6 +58,8 @@ struct Options {
   std::string screenshot;
   std::string timelapse;
   long long paintLimit = -1;
+  tessera::ImportRequest import;
+  std::string deleteModel;
   double fps = 0;
   std::string progressLog;
 };
@@ -300,6 +305,43 @@ int RunHeadless(engine::Engine& engine, const Options& options) {
   return status;
 }
 
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "tessera: %s\n", message.c_str());
+  return 2;
+}
+
+int RunImport(const tessera::ImportRequest& request) {
+  auto imported = tessera::ImportPlayerModel(request);
+  if (!imported) {
+    std::fprintf(stderr, "tessera: cannot import: %s\n", imported.ErrorMessage().c_str());
+    return 1;
+  }
+  std::printf("imported %s: %zu cubes, %zu colours, in \"%s\"\n", imported->entry.modelName.c_str(), imported->cubes,
+              imported->groups, tessera::MY_MODELS_PACK_NAME);
+  return 0;
+}
+
+int RunDeleteModel(const std::string& name) {
+  auto models = tessera::UserModels::Load();
+  if (!models) {
+    std::fprintf(stderr, "tessera: %s\n", models.ErrorMessage().c_str());
+    return 1;
+  }
+  const int index = tessera::UserModels::Find(*models, name);
+  if (index < 0) {
+    std::fprintf(stderr, "tessera: no model '%s' among your own models\n", name.c_str());
+    return 1;
+  }
+  // The player's pack comes after the shipped ones.
+  const int pack = static_cast<int>(tessera::LoadPackList(engine::paths::AssetsPath()).size());
+  if (auto removed = tessera::UserModels::Remove(index, pack); !removed) {
+    std::fprintf(stderr, "tessera: %s\n", removed.ErrorMessage().c_str());
+    return 1;
+  }
+  std::printf("removed %s\n", (*models)[static_cast<size_t>(index)].modelName.c_str());
+  return 0;
+}
+
 int RunWindow(engine::Engine& engine, const Options& options) {
   platform::sdl::WindowOptions window;
   window.maxFrames = options.frames;
@@ -333,7 +375,8 @@ engine::cli::Parser GameCommandLine(Options& o) {
   engine::cli::Parser parser("tessera",
                              "tessera [--data-dir DIR] [--assets-dir DIR] [--headless [--seconds N] [--fps N]]\n"
                              "               [--frames N] [--screenshot FILE] [--autoplay [--pack P] [--model M]\n"
-                             "               [--timelapse FILE] [--progress-log FILE]]",
+                             "               [--timelapse FILE] [--progress-log FILE]]\n"
+                             "               [--import FILE [--name NAME] [--size S|M|L] [--colors N]] [--delete-model NAME]",
                              "Paint voxel models cube by cube, by the numbers on their cubes.");
   parser.Text("--data-dir", "DIR", "where progress and settings are kept (default ~/.local/share/tessera)", o.dataDir)
       .Text("--assets-dir", "DIR", "the game's content folder", o.assetsDir)
@@ -364,10 +407,25 @@ engine::cli::Parser GameCommandLine(Options& o) {
             o.timelapse)
       .Number("--paint-limit", "N", "with --autoplay: stop after N cubes, on the painting screen", o.paintLimit,
               "a whole number of cubes, 0 or more", [](long long n) { return n >= 0; })
+      .Text("--import", "FILE",
+            "make a model of your own from a mesh (OBJ, glTF, FBX, PLY, ...) or a .vox\n"
+            "file, into \"My models\", without a window; prints its name and cubes",
+            o.import.file)
+      .Text("--name", "NAME", "with --import: its name (default: the file's name)", o.import.name)
+      .Value("--size", "S|M|L", "with --import: small, medium (default) or large cubes across",
+             [&o](const std::string& text) -> std::optional<std::string> {
+               auto size = tessera::ParseImportSize(text);
+               if (!size) return size.ErrorMessage();
+               o.import.size = *size;
+               return std::nullopt;
+             })
+      .Number("--colors", "N", "with --import: at most N colours, 2 to 16 (default 12)", o.import.colors,
+              "a whole number from 2 to 16", [](int n) { return n >= tessera::IMPORT_MIN_COLORS && n <= tessera::IMPORT_MAX_COLORS; })
       .Text("--progress-log", "FILE",
             "with --autoplay: a line 'painted N at T' whenever the count of painted\n"
             "cubes changes (T: seconds since 1970), for crash tests",
-            o.progressLog);
+            o.progressLog)
+      .Text("--delete-model", "NAME", "remove one of your own models with its progress and thumbnail", o.deleteModel);
   return parser;
 }
 
@@ -391,6 +449,10 @@ int main(int argc, char** argv) {
   const bool dataDirGiven = parser.Given("--data-dir");
   if (dataDirGiven) engine::paths::SetPersistentDataPath(options.dataDir);
   if (parser.Given("--assets-dir")) engine::paths::SetAssetsPath(options.assetsDir);
+  if (!options.import.file.empty()) return RunImport(options.import);
+  if (!options.deleteModel.empty()) return RunDeleteModel(options.deleteModel);
+  if (parser.Given("--name") || parser.Given("--size") || parser.Given("--colors"))
+    return Fail("--name, --size and --colors go with --import");
   if (!options.autoplay && (!options.pack.empty() || !options.model.empty() || !options.timelapse.empty() ||
                             !options.progressLog.empty())) {
     std::fprintf(stderr, "tessera: --pack, --model, --timelapse and --progress-log go with --autoplay\n");

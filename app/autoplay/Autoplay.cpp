@@ -207,13 +207,17 @@ engine::Task Autoplay::Pick() {
     Finish(false, "the gallery has no model list");
     co_return;
   }
-  list->ScrollTo(item);
-  co_await engine::NextFrame{};
+  // The list may not know its viewport in the gallery's first frames (it cannot scroll then):
+  // ask again until the item's cell is placed.
   ModelCallBack* cell = nullptr;
-  for (size_t i = 0; i < list->Cells().size() && !cell; ++i)
-    if (engine::SceneObject* o = list->Cells()[i].Get())
-      if (auto* c = o->GetComponent<ModelCallBack>(); c && c->thisPackIndex == pack && c->thisModelIndex == model)
-        cell = c;
+  for (int attempt = 0; attempt < 30 && !cell; ++attempt) {
+    list->ScrollTo(item);
+    co_await engine::NextFrame{};
+    for (size_t i = 0; i < list->Cells().size() && !cell; ++i)
+      if (engine::SceneObject* o = list->Cells()[i].Get())
+        if (auto* c = o->GetComponent<ModelCallBack>(); c && c->thisPackIndex == pack && c->thisModelIndex == model)
+          cell = c;
+  }
   if (!cell || !cell->btnComponent.Get()) {
     Finish(false, "the gallery shows no cell for " + report_.modelName);
     co_return;

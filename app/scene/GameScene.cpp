@@ -20,6 +20,7 @@
 #include "game/core/ScoreManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/PackList.h"
+#include "game/gallery/UserModels.h"
 #include "game/model/NumberMaterials.h"
 #include "game/painting/AndroidBackButtonHandler.h"
 #include "game/painting/PlayerController.h"
@@ -86,7 +87,12 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   BuildSound(scene, options);
 
   auto* packs = scene.CreateObject("CharacterManager")->AddComponent<CharacterManager>();
-  packs->characterPacks = options.packs ? *options.packs : LoadPackList(engine::paths::AssetsPath());
+  if (options.packs) {
+    packs->characterPacks = *options.packs;
+  } else {
+    packs->characterPacks = LoadPackList(engine::paths::AssetsPath());
+    UserModels::AppendPack(packs->characterPacks);  // the player's own models, after the shipped ones
+  }
   (void)DataController::Instance();
 
   const CameraRig rig = BuildCameraRig(scene);

@@ -1,5 +1,7 @@
 #include "game/gallery/CharacterSelectManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Scene.h"
 #include "engine/ui/RecyclingList.h"
 #include "game/core/InitOnStart.h"
@@ -117,15 +119,51 @@ void CharacterSelectManager::CreateCell(ModelCallBack& modelComponent, int btnIn
     modelComponent.thisPackIndex = it->second.packIndex;
     return;
   }
-  allTabModelCells[btnIndex] = ModelColored{currentPackIndex, currentModeIndex};
+  // The item's place among the packs laid end to end, whatever order the list asks in (a jump
+  // skips items); past the end, the last model.
+  const ModelColored pair = AllListItem(btnIndex);
+  allTabModelCells[btnIndex] = pair;
+  modelComponent.thisPackIndex = pair.packIndex;
+  modelComponent.thisModelIndex = pair.modelIndex;
+  // The cursor names the item after it, as when the list fills in order.
+  auto* packs = CharacterManager::Instance;
+  currentPackIndex = pair.packIndex;
+  currentModeIndex = pair.modelIndex;
+  currentModelCount = packs ? packs->ModelCount(currentPackIndex) : 0;
   if (currentModeIndex < currentModelCount - 1) {
     ++currentModeIndex;
   } else if (currentPackIndex < currentPackCount - 1) {
     ++currentPackIndex;
     currentModeIndex = 0;
-    auto* packs = CharacterManager::Instance;
     currentModelCount = packs ? packs->ModelCount(currentPackIndex) : 0;
   }
+}
+
+ModelColored CharacterSelectManager::AllListItem(int btnIndex) {
+  const auto* packs = CharacterManager::Instance;
+  if (!packs || packs->PackCount() == 0) return {0, 0};
+  int rest = std::max(btnIndex, 0);
+  int lastPack = 0;
+  int lastModel = 0;
+  for (int p = 0; p < packs->PackCount(); ++p) {
+    const int count = packs->ModelCount(p);
+    if (count <= 0) continue;
+    if (rest < count) return {p, rest};
+    rest -= count;
+    lastPack = p;
+    lastModel = count - 1;
+  }
+  return {lastPack, lastModel};
+}
+
+void CharacterSelectManager::PacksChanged() {
+  // Pairs bound before the change may name other models now.
+  allTabModelCells.clear();
+  auto* packs = CharacterManager::Instance;
+  currentPackCount = packs ? packs->PackCount() : 0;
+  currentPackIndex = 0;
+  currentModeIndex = 0;
+  currentModelCount = packs ? packs->ModelCount(0) : 0;
 }
 
 void CharacterSelectManager::ShowColoredObject(bool isShow) {

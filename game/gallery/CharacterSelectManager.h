@@ -46,6 +46,10 @@ class CharacterSelectManager : public engine::Component {
   engine::Ref<engine::SceneObject> allModelScroll;
 
   void CreateCell(ModelCallBack& modelComponent, int btnIndex);
+  // The (pack, model) of item `btnIndex` of the ALL list, from the packs' sizes.
+  [[nodiscard]] static ModelColored AllListItem(int btnIndex);
+  // The packs changed size (the player's own models): forget the items bound so far.
+  void PacksChanged();
   void ShowColoredObject(bool isShow);
   void ChangeSpriteRelativeModelCell(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite);
   void UnlockRelativeModelCell(int packIndex, int modelIndex);

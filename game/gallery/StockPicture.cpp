@@ -8,6 +8,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Texture.h"
+#include "game/model/ModelLoader.h"
 #include "game/gallery/CharacterManager.h"
 
 namespace tessera {
@@ -48,9 +49,9 @@ engine::ui::Sprite StockPicture(int packIndex, int modelIndex) {
   const auto* packs = CharacterManager::Instance;
   const ModelInPack* model = packs ? packs->Model(packIndex, modelIndex) : nullptr;
   if (!model || model->screenShot.empty()) return {};
-  const std::string path = engine::files::Join(engine::paths::AssetsPath(), model->screenShot);
-  if (!engine::files::IsInside(engine::paths::AssetsPath(), path)) {
-    engine::LogWarning("Stock picture '", model->screenShot, "' of ", model->modelName, " is outside the assets folder");
+  const std::string path = ModelLoader::ContentFile(model->screenShot);
+  if (path.empty()) {
+    engine::LogWarning("Stock picture '", model->screenShot, "' of ", model->modelName, " is outside its folder");
     return {};
   }
   return SpriteFromPng(path);

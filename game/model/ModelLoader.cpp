@@ -69,8 +69,26 @@ engine::Result<std::string> ModelLoader::ResolvePath(const std::string& assetsFo
   return path;
 }
 
+std::string ModelLoader::ContentFile(const std::string& reference) {
+  std::string folder = engine::paths::AssetsPath();
+  std::string rest = reference;
+  if (rest.rfind(USER_CONTENT_PREFIX, 0) == 0) {
+    folder = engine::files::Join(engine::paths::PersistentDataPath(), USER_MODELS_FOLDER);
+    rest = rest.substr(std::string_view(USER_CONTENT_PREFIX).size());
+  }
+  if (rest.empty() || rest.front() == '/' || rest.find('\0') != std::string::npos) return {};
+  const std::string path = engine::files::Join(folder, rest);
+  return engine::files::IsInside(folder, path) ? path : std::string();
+}
+
 engine::Result<ModelAsset> ModelLoader::LoadAsset(const std::string& resourcePath) {
-  auto path = ResolvePath(engine::paths::AssetsPath(), resourcePath);
+  std::string folder = engine::paths::AssetsPath();
+  std::string rest = resourcePath;
+  if (rest.rfind(USER_CONTENT_PREFIX, 0) == 0) {
+    folder = engine::files::Join(engine::paths::PersistentDataPath(), USER_MODELS_FOLDER);
+    rest = rest.substr(std::string_view(USER_CONTENT_PREFIX).size());
+  }
+  auto path = ResolvePath(folder, rest);
   if (!path) return engine::MakeError(path.ErrorMessage());
   return ModelAsset::ReadFile(*path);
 }

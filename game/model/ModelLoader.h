@@ -17,6 +17,11 @@ class SceneObject;
 
 namespace tessera {
 
+// Resource paths and pictures that start with this live in the player's own models folder (in
+// the data folder, USER_MODELS_FOLDER) instead of the assets folder.
+inline constexpr const char* USER_CONTENT_PREFIX = "user:";
+inline constexpr const char* USER_MODELS_FOLDER = "Resources/MyModels";
+
 class ModelLoader {
  public:
   static constexpr float LOD_ORG_TRANSITION = 0.0001f;
@@ -26,7 +31,12 @@ class ModelLoader {
   // leave the folder.
   static engine::Result<std::string> ResolvePath(const std::string& assetsFolder,
                                                  const std::string& resourcePath);
-  // Reads and validates the asset of a resource path under the engine's assets folder.
+  // The file a content reference (a resource path with its extension, or a picture) names: under
+  // the assets folder, or the player's models folder for USER_CONTENT_PREFIX; empty when the
+  // reference would leave its folder.
+  [[nodiscard]] static std::string ContentFile(const std::string& reference);
+  // Reads and validates the asset of a resource path under the engine's assets folder (or the
+  // player's models folder, see USER_CONTENT_PREFIX).
   static engine::Result<ModelAsset> LoadAsset(const std::string& resourcePath);
   // Reads, validates and instantiates; logs and returns the fault (naming the file) on failure,
   // leaving the scene untouched.

@@ -71,4 +71,22 @@ engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& arg
   return cl;
 }
 
+engine::Result<void> CheckOutputPaths(const CommandLine& cl) {
+  namespace fs = std::filesystem;
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    // Not both there yet: compare what the names resolve to.
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+  };
+  for (const std::string* input : {&cl.source, &cl.import.texture}) {
+    if (same(cl.output, *input)) return engine::MakeError("the output '" + cl.output + "' would replace the source '" + *input + "'");
+    if (same(cl.picture, *input))
+      return engine::MakeError("the picture '" + cl.picture + "' would replace the source '" + *input + "'");
+  }
+  if (same(cl.picture, cl.output)) return engine::MakeError("the picture and the output are the same file '" + cl.output + "'");
+  return {};
+}
+
 }  // namespace voxelizer

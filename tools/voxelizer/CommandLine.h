@@ -26,5 +26,7 @@ struct CommandLine {
 // Without a --name, the model is named after the output file.
 engine::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
 [[nodiscard]] std::string Usage();
+// Refuses an output or picture that names the source, its texture or each other.
+engine::Result<void> CheckOutputPaths(const CommandLine& cl);
 
 }  // namespace voxelizer

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -156,7 +158,66 @@ SourceMaterial ReadMaterial(const aiMaterial& m, TextureLoader& textures, Import
   return out;
 }
 
+size_t PlyTypeSize(const std::string& type) {
+  if (type == "char" || type == "uchar" || type == "int8" || type == "uint8") return 1;
+  if (type == "short" || type == "ushort" || type == "int16" || type == "uint16") return 2;
+  if (type == "int" || type == "uint" || type == "float" || type == "int32" || type == "uint32" || type == "float32")
+    return 4;
+  if (type == "double" || type == "float64") return 8;
+  return 0;
+}
+
 }  // namespace
+
+engine::Result<void> CheckDeclaredSizes(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext != ".ply") return {};
+  std::error_code ec;
+  const auto fileSize = static_cast<double>(fs::file_size(path, ec));
+  if (ec) return engine::MakeError("'" + path + "': " + ec.message());
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool ascii = true;
+  double needed = 0;
+  double count = 0;
+  double perElement = 0;
+  std::string element;
+  const auto close = [&] { needed += count * perElement; };
+  size_t headerBytes = 0;
+  while (std::getline(in, line) && headerBytes < 1 << 20) {
+    headerBytes += line.size() + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "format") {
+      std::string format;
+      words >> format;
+      ascii = format == "ascii";
+    } else if (word == "element") {
+      close();
+      words >> element >> count;
+      if (!words || count < 0) return engine::MakeError("'" + path + "': bad element line '" + line + "'");
+      perElement = 0;
+    } else if (word == "property") {
+      std::string type;
+      words >> type;
+      // The least each property can take: a digit and a space in text, its size (or its list
+      // count's size) in binary.
+      if (type == "list") words >> type;
+      perElement += ascii ? 2.0 : static_cast<double>(std::max<size_t>(PlyTypeSize(type), 1));
+    } else if (word == "end_header") {
+      close();
+      const double body = fileSize - static_cast<double>(headerBytes);
+      if (needed > body)
+        return engine::MakeError("'" + path + "': its header claims more elements than its " +
+                                 std::to_string(static_cast<long long>(fileSize)) + " bytes can hold");
+      return {};
+    }
+  }
+  return {};  // no header end found: the importer reports the fault
+}
 
 engine::Result<UpAxis> ParseUpAxis(const std::string& text) {
   if (text == "y" || text == "+y") return UpAxis::PosY;
@@ -186,6 +247,7 @@ engine::Result<engine::Image> DecodeTextureImage(const std::vector<uint8_t>& byt
 engine::Result<SourceMesh> ImportModel(const std::string& path, const ImportOptions& options, ImportReport* report) {
   ImportReport localReport;
   ImportReport& rep = report ? *report : localReport;
+  if (auto sizes = CheckDeclaredSizes(path); !sizes) return engine::MakeError(sizes.ErrorMessage());
   Assimp::Importer importer;
   // Lines and points cannot be hit by rays; drop them at import.
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);

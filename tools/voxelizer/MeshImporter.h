@@ -38,6 +38,10 @@ struct ImportReport {
 engine::Result<SourceMesh> ImportModel(const std::string& path, const ImportOptions& options = {},
                                        ImportReport* report = nullptr);
 
+// Refuses a file whose header claims more elements than its size can hold (PLY), before any
+// reader allocates for them.
+engine::Result<void> CheckDeclaredSizes(const std::string& path);
+
 // Decodes PNG, JPEG, TGA, BMP (what model files refer to) into an RGBA image, bottom row first.
 engine::Result<engine::Image> DecodeTextureImage(const std::vector<uint8_t>& bytes,
                                                  const std::string& source);

@@ -76,8 +76,12 @@ void VoxelizationTest::ShowGameUI(bool isShow) {
     if (auto* controller = p->GetComponent<tessera::PlayerController>()) controller->SetEnabled(isShow);
     p->SetActive(isShow);
   }
-  if (tessera::CameraMovement* camera = tessera::CameraMovement::Instance) camera->SetEnabled(isShow);
-  if (tessera::CharacterSelectManager* select = tessera::CharacterSelectManager::Instance) select->SetEnabled(isShow);
+  // Only the game of this scene: an import runs in an engine of its own beside the running game.
+  if (tessera::CameraMovement* camera = tessera::CameraMovement::Instance; camera && &camera->GetScene() == &GetScene())
+    camera->SetEnabled(isShow);
+  if (tessera::CharacterSelectManager* select = tessera::CharacterSelectManager::Instance;
+      select && &select->GetScene() == &GetScene())
+    select->SetEnabled(isShow);
   engine::SceneObject* gallery = characterSelectionUI.Get();
   if (gallery) {
     for (size_t i = 0; i < gallery->ChildCount(); ++i) {
@@ -95,7 +99,8 @@ void VoxelizationTest::ShowGameUI(bool isShow) {
 
 // --- Scan --------------------------------------------------------------------------------------
 
-void VoxelizationTest::Progress(std::string_view phase, float fraction) const {
+void VoxelizationTest::Progress(std::string_view phase, float fraction) {
+  if (cancel && cancel->load(std::memory_order_relaxed)) cancelled_ = true;
   if (onProgress) onProgress(phase, std::clamp(fraction, 0.0f, 1.0f));
 }
 
@@ -118,6 +123,10 @@ void VoxelizationTest::StartCreateMesh() {
   root->SetTag(tessera::Model::TAG);
   root->AddComponent<tessera::Model>();
   parent = root;
+  if (!gridVoxels.empty()) {
+    StartFromGrid();
+    return;
+  }
 
   engine::SceneObject* source = Owner()->GetChild(0);
   objectVoxelization = source;
@@ -162,7 +171,7 @@ void VoxelizationTest::CreateFrontVoxel() {
   const float rows = (max.y - min.y) / cs;
   int row = 0;
   currentPosition.z = min.z - 1;
-  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y; currentPosition.y -= cs, ++row) {
+  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y && !cancelled_; currentPosition.y -= cs, ++row) {
     Progress("front", static_cast<float>(row) / rows);
     for (currentPosition.x = min.x + cs / 2; currentPosition.x <= max.x; currentPosition.x += cs)
       CastAlong(currentPosition, d, UNLIMITED, true, nullptr);
@@ -176,7 +185,7 @@ void VoxelizationTest::CreateRightVoxel() {
   const float rows = (max.y - min.y) / cs;
   int row = 0;
   currentPosition.x = max.x + 1;
-  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y; currentPosition.y -= cs, ++row) {
+  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y && !cancelled_; currentPosition.y -= cs, ++row) {
     Progress("right", static_cast<float>(row) / rows);
     for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z; currentPosition.z += cs)
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(-1, 0, 0));
@@ -191,7 +200,7 @@ void VoxelizationTest::CreateLeftVoxel() {
   const float rows = (max.y - min.y) / cs;
   int row = 0;
   currentPosition.x = min.x - 1;
-  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y; currentPosition.y -= cs, ++row) {
+  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y && !cancelled_; currentPosition.y -= cs, ++row) {
     Progress("left", static_cast<float>(row) / rows);
     for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z; currentPosition.z += cs)
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(1, 0, 0));
@@ -206,7 +215,7 @@ void VoxelizationTest::CreateTopVoxel() {
   const float rows = (max.z - min.z) / cs;
   int row = 0;
   currentPosition.y = max.y + 1;
-  for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z; currentPosition.z += cs, ++row) {
+  for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z && !cancelled_; currentPosition.z += cs, ++row) {
     Progress("top", static_cast<float>(row) / rows);
     for (currentPosition.x = min.x + cs / 2; currentPosition.x <= max.x; currentPosition.x += cs)
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(0, -1, 0));
@@ -221,7 +230,7 @@ void VoxelizationTest::CreateBottomVoxel() {
   const float rows = (max.z - min.z) / cs;
   int row = 0;
   currentPosition.y = min.y - 1;
-  for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z; currentPosition.z += cs, ++row) {
+  for (currentPosition.z = min.z + cs / 2; currentPosition.z <= max.z && !cancelled_; currentPosition.z += cs, ++row) {
     Progress("bottom", static_cast<float>(row) / rows);
     for (currentPosition.x = min.x + cs / 2; currentPosition.x <= max.x; currentPosition.x += cs)
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(0, 1, 0));
@@ -236,12 +245,17 @@ void VoxelizationTest::CreateBackVoxel() {
   const float rows = (max.y - min.y) / cs;
   int row = 0;
   currentPosition.z = max.z + 1;
-  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y; currentPosition.y -= cs, ++row) {
+  for (currentPosition.y = max.y - cs / 2; currentPosition.y >= min.y && !cancelled_; currentPosition.y -= cs, ++row) {
     Progress("back", static_cast<float>(row) / rows);
     for (currentPosition.x = min.x + cs / 2; currentPosition.x <= max.x; currentPosition.x += cs)
       CreateCubeByRayCast(newCubes, currentPosition, glm::vec3(0, 0, -1));
   }
   Progress("back", 1.0f);
+  FinishScan();
+}
+
+void VoxelizationTest::FinishScan() {
+  if (cancelled_) return;
   if (snapToGrid) CloseSurface();
   oldPositionsObject.clear();
   positionIndex_.Clear();
@@ -614,7 +628,10 @@ bool VoxelizationTest::KeepsHit(const engine::RaycastHit& hit) const {
 }
 
 engine::Color VoxelizationTest::SampleColor(const engine::RaycastHit& hit) const {
-  const engine::Color c = Quantize8Bit(RawColor(hit));
+  return MapToPalette(Quantize8Bit(RawColor(hit)));
+}
+
+engine::Color VoxelizationTest::MapToPalette(const engine::Color& c) const {
   if (palette_.empty()) return c;
   const uint32_t key = Key8(c);
   const auto it = paletteCache_.find(key);
@@ -636,7 +653,7 @@ void VoxelizationTest::BuildPalette() {
     const float innerFrom = innerAxis == 0 ? min.x + cs / 2 : min.z + cs / 2;
     const float innerTo = innerAxis == 0 ? max.x : max.z;
     for (o[outerAxis] = down ? outerTo - cs / 2 : outerFrom + cs / 2;
-         down ? o[outerAxis] >= outerFrom : o[outerAxis] <= outerTo; o[outerAxis] += down ? -cs : cs) {
+         (down ? o[outerAxis] >= outerFrom : o[outerAxis] <= outerTo) && !cancelled_; o[outerAxis] += down ? -cs : cs) {
       Progress(phase, down ? (outerTo - o[outerAxis]) / span : (o[outerAxis] - outerFrom) / span);
       for (o[innerAxis] = innerFrom; o[innerAxis] <= innerTo; o[innerAxis] += cs) {
         engine::RaycastHit hit;
@@ -658,7 +675,10 @@ void VoxelizationTest::BuildPalette() {
 
 void VoxelizationTest::ChangeColor(engine::SceneObject* cube, const engine::RaycastHit& hit,
                                    const glm::vec3& visibleFace) {
-  const engine::Color c = SampleColor(hit);
+  AddColoredCube(cube, SampleColor(hit), visibleFace);
+}
+
+void VoxelizationTest::AddColoredCube(engine::SceneObject* cube, const engine::Color& c, const glm::vec3& visibleFace) {
   auto* controller = cube->AddComponent<CubeController>();
   controller->color = c;
   controller->visibleFace = glm::normalize(visibleFace);
@@ -700,6 +720,59 @@ void VoxelizationTest::CreateNewColorList(CubeController* cube, const engine::Co
   StartCoroutine(SetParent(group, cube->Owner()));
   ++colorCount;
   colors.push_back(std::move(entry));
+}
+
+void VoxelizationTest::StartFromGrid() {
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const GridVoxel& v : gridVoxels) {
+    lo = glm::min(lo, v.cell);
+    hi = glm::max(hi, v.cell);
+  }
+  const glm::vec3 n(hi - lo + 1);
+  // The same fit as a scanned source: x and z within -0.5..0.5, y from 0 up to 1.
+  cubeSize = 1.0f / std::max({n.x, n.y, n.z});
+  min = glm::vec3(-n.x * cubeSize * 0.5f, 0.0f, -n.z * cubeSize * 0.5f);
+  max = min + n * cubeSize;
+  sizeX = n.x * cubeSize;
+  sizeZ = n.z * cubeSize;
+  snapToGrid = true;
+  dropHidden = true;
+  positionIndex_.Reset(cubeSize);
+  if (maxColors > 0) {
+    ColorQuantizer quantizer;
+    for (const GridVoxel& v : gridVoxels) quantizer.Add(Quantize8Bit(v.color));
+    palette_ = quantizer.BuildPalette(maxColors);
+  }
+  for (const GridVoxel& v : gridVoxels) gridCells_.emplace(CubePositionIndex::KeyOf(v.cell - lo), nullptr);
+  const engine::SceneObject* templateCube = objectTest.Get();
+  for (size_t i = 0; i < gridVoxels.size() && templateCube; ++i) {
+    if (i % 4096 == 0) {
+      Progress("cubes", static_cast<float>(i) / static_cast<float>(gridVoxels.size()));
+      if (cancelled_) return;
+    }
+    const glm::ivec3 cell = gridVoxels[i].cell - lo;
+    auto& slot = gridCells_[CubePositionIndex::KeyOf(cell)];
+    if (slot) continue;  // the same cell twice: the first colour stays
+    glm::vec3 face = tessera::CubeTemplate::FaceDirection(0);
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
+      const glm::vec3 d = tessera::CubeTemplate::FaceDirection(f);
+      if (!gridCells_.contains(CubePositionIndex::KeyOf(cell + glm::ivec3(glm::round(d))))) {
+        face = d;
+        break;
+      }
+    }
+    engine::SceneObject* cube = CopyObject(GetScene(), *templateCube);
+    AddColoredCube(cube, MapToPalette(Quantize8Bit(gridVoxels[i].color)), face);
+    cube->GetTransform().SetLocalScale(glm::vec3(cubeSize));
+    cube->GetTransform().SetPosition(GridCenterOf(cell));
+    cube->SetParent(parent.Get(), true);
+    slot = cube->GetComponent<CubeController>();
+    gridOrder_.push_back(cell);
+    ++cubeTotal_;
+  }
+  Progress("cubes", 1.0f);
+  FinishScan();
 }
 
 // --- Assembly ------------------------------------------------------------------------------------

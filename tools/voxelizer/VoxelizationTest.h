@@ -7,6 +7,7 @@
 // Does not import files (see MeshImporter) and does not draw.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -100,11 +101,20 @@ class VoxelizationTest : public engine::Component {
   // cube a player has to paint can be seen from one of the camera's views. Colours left
   // without cubes are dropped.
   bool dropHidden = false;
+  // A voxel grid to build instead of scanning the source (a voxel editor's model): every cell
+  // becomes a cube of its colour on the grid, hidden cubes go as in grid mode with dropHidden.
+  struct GridVoxel {
+    glm::ivec3 cell{0};
+    engine::Color color;
+  };
+  std::vector<GridVoxel> gridVoxels;
   // Where the finished model is written; empty: not saved.
   std::string assetPath;
   // Scan progress: phase ("palette", "front", "right", "left", "top", "bottom", "back") and the
   // fraction of it done.
   std::function<void(std::string_view phase, float fraction)> onProgress;
+  // Set from any thread to stop a long scan at the next row; the tool then never finishes.
+  const std::atomic<bool>* cancel = nullptr;
 
   // --- Operations ------------------------------------------------------------------------------
   void ShowGameUI(bool isShow);
@@ -144,6 +154,7 @@ class VoxelizationTest : public engine::Component {
   // --- What happened -----------------------------------------------------------------------------
   // Blocks are built and the destructions they caused have taken effect: the model can be saved.
   [[nodiscard]] bool IsFinished() const { return finished_; }
+  [[nodiscard]] bool Cancelled() const { return cancelled_; }
   [[nodiscard]] size_t CubeCount() const { return cubeTotal_; }
   [[nodiscard]] const std::vector<engine::Color>& Palette() const { return palette_; }
   // Set once the save at the end has run (when assetPath was given).
@@ -182,7 +193,12 @@ class VoxelizationTest : public engine::Component {
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
   [[nodiscard]] bool KeepsHit(const engine::RaycastHit& hit) const;
   void BuildPalette();
-  void Progress(std::string_view phase, float fraction) const;
+  void StartFromGrid();
+  // The end of the scan: surface closing and the frame tasks that finish the model.
+  void FinishScan();
+  [[nodiscard]] engine::Color MapToPalette(const engine::Color& c) const;
+  void AddColoredCube(engine::SceneObject* cube, const engine::Color& c, const glm::vec3& visibleFace);
+  void Progress(std::string_view phase, float fraction);
   bool Cast(const glm::vec3& origin, const glm::vec3& direction, engine::RaycastHit& hit,
             float length);
   engine::Task CR_Finish();
@@ -225,6 +241,7 @@ class VoxelizationTest : public engine::Component {
   bool scanned_ = false;
   bool blocksBuilt_ = false;
   bool finished_ = false;
+  bool cancelled_ = false;
   bool saved_ = false;
   std::string saveError_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -48,6 +49,54 @@ float CubesAcrossLongestSide(const SourceMesh& source, float modelVoxelSize) {
   return std::max({size.x, size.y, size.z}) / modelVoxelSize;
 }
 
+float ModelVoxelSizeFor(const SourceMesh& source, const VoxelizerOptions& options) {
+  if (options.resolution > 0 && source.mesh) {
+    const glm::vec3 size = source.mesh->GetBounds().Size();
+    return std::max({size.x, size.y, size.z}) / static_cast<float>(options.resolution);
+  }
+  return options.modelVoxelSize;
+}
+
+RunEstimate EstimateRun(const SourceMesh& source, const VoxelizerOptions& options) {
+  RunEstimate e;
+  const float voxel = ModelVoxelSizeFor(source, options);
+  if (!source.mesh || !(voxel > 0)) return e;
+  const glm::vec3 size = source.mesh->GetBounds().Size();
+  const glm::dvec3 n = glm::max(glm::ceil(glm::dvec3(size) / static_cast<double>(voxel)), glm::dvec3(1.0));
+  e.cubesAcross = std::max({n.x, n.y, n.z});
+  e.cells = n.x * n.y * n.z;
+  // Surface cubes: at least the bounds' shell, more for a surface folded inside them (its area
+  // in cube faces), never more than the cells.
+  double area = 0;
+  const auto& p = source.mesh->Positions();
+  const auto& idx = source.mesh->Indices();
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+    if (idx[i] >= p.size() || idx[i + 1] >= p.size() || idx[i + 2] >= p.size()) continue;
+    area += 0.5 * glm::length(glm::cross(glm::dvec3(p[idx[i + 1]] - p[idx[i]]), glm::dvec3(p[idx[i + 2]] - p[idx[i]])));
+  }
+  const double shell = 2.0 * (n.x * n.y + n.y * n.z + n.x * n.z);
+  e.cubes = std::min(e.cells, std::max(shell, area / (static_cast<double>(voxel) * voxel)));
+  // Rays: one per grid point of six sides, most of them hitting twice.
+  e.rays = 2.0 * shell;
+  e.bytes = e.cubes * RunEstimate::BYTES_PER_CUBE + (options.dropHidden ? e.cells : 0.0) +
+            static_cast<double>(idx.size()) * 64.0;
+  return e;
+}
+
+engine::Result<void> CheckRunFits(const RunEstimate& estimate, const RunLimits& limits) {
+  const auto text = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  if (estimate.cubesAcross > limits.maxCubesAcross)
+    return engine::MakeError(text(estimate.cubesAcross) + " cubes across is more than the " +
+                             text(limits.maxCubesAcross) + " allowed");
+  if (estimate.cubes > limits.maxCubes)
+    return engine::MakeError("about " + text(estimate.cubes) + " cubes is more than the " + text(limits.maxCubes) +
+                             " allowed: use a lower resolution");
+  if (estimate.bytes > limits.maxBytes)
+    return engine::MakeError("needs about " + text(estimate.bytes / 1048576.0) + " MB, more than the " +
+                             text(limits.maxBytes / 1048576.0) + " MB allowed: use a lower resolution");
+  return {};
+}
+
 VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, const VoxelizerOptions& options) {
   VoxelizerSetup setup;
   engine::SceneObject* cubeTemplate = MakeCubeTemplate(scene);
@@ -71,11 +120,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   tool->modelName = options.modelName;
   tool->objectTest = cubeTemplate;
   tool->quadTemplate = quadTemplate;
-  tool->modelVoxelSize = options.modelVoxelSize;
-  if (options.resolution > 0 && source.mesh) {
-    const glm::vec3 size = source.mesh->GetBounds().Size();
-    tool->modelVoxelSize = std::max({size.x, size.y, size.z}) / static_cast<float>(options.resolution);
-  }
+  tool->modelVoxelSize = ModelVoxelSizeFor(source, options);
   tool->maxColors = options.maxColors;
   tool->alphaCutoff = options.alphaCutoff;
   tool->isNormalMesh = options.isNormalMesh;
@@ -88,15 +133,53 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   return setup;
 }
 
+VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const VoxGrid& grid, const VoxelizerOptions& options) {
+  VoxelizerSetup setup;
+  engine::SceneObject* cubeTemplate = MakeCubeTemplate(scene);
+  engine::SceneObject* quadTemplate = MakeQuadTemplate(scene);
+  setup.toolObject = scene.CreateObject("Voxelizer");
+  auto* tool = setup.toolObject->AddComponent<VoxelizationTest>();
+  tool->modelName = options.modelName;
+  tool->objectTest = cubeTemplate;
+  tool->quadTemplate = quadTemplate;
+  tool->maxColors = options.maxColors;
+  tool->assetPath = options.assetPath;
+  tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
+  tool->gridVoxels.reserve(grid.cells.size());
+  for (const VoxCell& c : grid.cells) tool->gridVoxels.push_back({c.cell, c.color});
+  setup.tool = tool;
+  return setup;
+}
+
+RunEstimate EstimateRun(const VoxGrid& grid) {
+  RunEstimate e;
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const VoxCell& c : grid.cells) {
+    lo = glm::min(lo, c.cell);
+    hi = glm::max(hi, c.cell);
+  }
+  if (grid.cells.empty()) return e;
+  const glm::dvec3 n(hi - lo + 1);
+  e.cubesAcross = std::max({n.x, n.y, n.z});
+  e.cells = n.x * n.y * n.z;
+  e.cubes = static_cast<double>(grid.cells.size());
+  // Every cell becomes a cube before the hidden ones go; the flood fill takes a byte a cell.
+  e.bytes = e.cubes * RunEstimate::BYTES_PER_CUBE + e.cells;
+  return e;
+}
+
 engine::Result<VoxelizerRun> RunVoxelizer(engine::Engine& engine, const VoxelizerSetup& setup, int maxFrames) {
   VoxelizerRun run;
   auto& physics = engine.Get<engine::Physics>();
   const uint64_t raysBefore = physics.RayCount();
   const auto start = std::chrono::steady_clock::now();
   engine::Ref<VoxelizationTest> tool = setup.tool;
-  for (int frame = 0; frame < maxFrames && tool && !tool->IsFinished(); ++frame) engine.StepFrames(1);
+  for (int frame = 0; frame < maxFrames && tool && !tool->IsFinished() && !tool->Cancelled(); ++frame)
+    engine.StepFrames(1);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!tool) return engine::MakeError("the voxelizer was destroyed before it finished");
+  if (tool->Cancelled()) return engine::MakeError("model '" + tool->modelName + "': cancelled");
   if (!tool->IsFinished()) return engine::MakeError("model '" + tool->modelName + "' did not finish");
   if (!tool->SaveError().empty()) return engine::MakeError(tool->SaveError());
   run.rays = physics.RayCount() - raysBefore;

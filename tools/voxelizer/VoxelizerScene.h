@@ -10,6 +10,7 @@
 
 #include "engine/core/Result.h"
 #include "voxelizer/SourceSurface.h"
+#include "voxelizer/VoxReader.h"
 #include "voxelizer/VoxelizationTest.h"
 
 namespace engine {
@@ -51,8 +52,32 @@ engine::SceneObject* MakeQuadTemplate(engine::Scene& scene);
 // The whole set-up; the tool starts on the next frame.
 VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, const VoxelizerOptions& options);
 
+// The same for a voxel grid: its cells become the cubes, no scan.
+VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const VoxGrid& grid, const VoxelizerOptions& options);
+
 // The number of cubes across the longest side that a resolution-less run would make.
 [[nodiscard]] float CubesAcrossLongestSide(const SourceMesh& source, float modelVoxelSize);
+
+// What a run would take, worked out from the source's bounds and surface before any work.
+struct RunEstimate {
+  // Measured (about 7 KB): a cube is a scene object with its faces, collider and block share.
+  static constexpr double BYTES_PER_CUBE = 7168;
+  double cubesAcross = 0;
+  double cells = 0;
+  double cubes = 0;
+  double rays = 0;
+  double bytes = 0;
+};
+struct RunLimits {
+  double maxCubesAcross = 2048;
+  double maxCubes = 2'000'000;
+  double maxBytes = 4.0 * 1024 * 1024 * 1024;
+};
+[[nodiscard]] float ModelVoxelSizeFor(const SourceMesh& source, const VoxelizerOptions& options);
+[[nodiscard]] RunEstimate EstimateRun(const SourceMesh& source, const VoxelizerOptions& options);
+[[nodiscard]] RunEstimate EstimateRun(const VoxGrid& grid);
+// Refuses a run that cannot fit, saying what it would need.
+engine::Result<void> CheckRunFits(const RunEstimate& estimate, const RunLimits& limits = {});
 
 struct VoxelizerRun {
   size_t cubes = 0;

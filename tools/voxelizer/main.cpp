@@ -8,15 +8,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "app/import/StockPicture.h"
 #include "engine/image/Image.h"
 #include "voxelizer/CommandLine.h"
 #include "voxelizer/MeshImporter.h"
-#include "voxelizer/StockPicture.h"
 #include "voxelizer/VoxelizerScene.h"
 
 namespace {
-
-constexpr float MAX_CUBES_ACROSS = 2048;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tessera-voxelize: %s\n", message.c_str());
@@ -68,20 +66,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  voxelizer::ImportReport report;
-  auto source = voxelizer::ImportModel(cl.source, cl.import, &report);
-  if (!source) return Fail(source.ErrorMessage());
-  for (const std::string& w : report.warnings) std::fprintf(stderr, "tessera-voxelize: warning: %s\n", w.c_str());
-  if (cl.voxelizer.resolution == 0) {
-    const float across = voxelizer::CubesAcrossLongestSide(*source, cl.voxelizer.modelVoxelSize);
-    if (across > MAX_CUBES_ACROSS)
-      return Fail("a voxel size of " + std::to_string(cl.voxelizer.modelVoxelSize) + " gives " +
-                  std::to_string(static_cast<long>(across)) + " cubes across this model; give --resolution N or a larger --voxel-size");
-  }
-
+  if (auto paths = voxelizer::CheckOutputPaths(cl); !paths) return Fail(paths.ErrorMessage());
   engine::Engine engine;
+  voxelizer::VoxelizerSetup setup;
+  if (voxelizer::IsVoxFile(cl.source)) {
+    auto grid = voxelizer::ReadVoxFile(cl.source);
+    if (!grid) return Fail(grid.ErrorMessage());
+    if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*grid)); !fits)
+      return Fail("'" + cl.source + "': " + fits.ErrorMessage());
+    setup = voxelizer::BuildVoxelizer(engine.GetScene(), *grid, cl.voxelizer);
+  } else {
+    voxelizer::ImportReport report;
+    auto source = voxelizer::ImportModel(cl.source, cl.import, &report);
+    if (!source) return Fail(source.ErrorMessage());
+    for (const std::string& w : report.warnings) std::fprintf(stderr, "tessera-voxelize: warning: %s\n", w.c_str());
+    if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*source, cl.voxelizer)); !fits)
+      return Fail("'" + cl.source + "': " + fits.ErrorMessage() + " (see --resolution and --voxel-size)");
+    setup = voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
+  }
   ProgressBar bar(!cl.quiet && isatty(STDERR_FILENO));
-  voxelizer::VoxelizerSetup setup = voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
   setup.tool->onProgress = [&bar](std::string_view phase, float fraction) { bar.Show(phase, fraction); };
   auto run = voxelizer::RunVoxelizer(engine, setup);
   bar.Done();

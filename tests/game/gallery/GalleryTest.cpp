@@ -81,6 +81,32 @@ TEST_F(GalleryTest, RecyclingACellKeepsTheModelOfEachItem) {
   EXPECT_EQ(Gallery().allTabModelCells.size(), 11u);
 }
 
+TEST_F(GalleryTest, AJumpDownTheAllListShowsTheModelsOfThoseItemsAndAGrownPackIsFollowed) {
+  // More items than the list has cells, so a jump places items that were never asked for.
+  Build(Packs({20, 20, 20}));
+  auto* all = ListOf(ALL);
+  ASSERT_LT(all->Cells().size(), 50u);
+  all->ScrollTo(50);
+  ModelCallBack* cell = CellFor(all, 50);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(std::make_pair(cell->thisPackIndex, cell->thisModelIndex), std::make_pair(2, 10));
+  all->ScrollTo(25);
+  cell = CellFor(all, 25);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(std::make_pair(cell->thisPackIndex, cell->thisModelIndex), std::make_pair(1, 5));
+
+  // The first pack grows by one: item 20 is now its last model, no longer pack 1's first.
+  tessera::CharacterManager::Instance->characterPacks[0].charactersInPack.push_back({"P0M20", STOCK_PICTURE, true});
+  Gallery().PacksChanged();
+  all->totalCount = 61;
+  all->RefillCells(20);
+  cell = CellFor(all, 20);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(std::make_pair(cell->thisPackIndex, cell->thisModelIndex), std::make_pair(0, 20));
+  EXPECT_EQ(CharacterSelectManager::AllListItem(21).packIndex, 1);
+  EXPECT_EQ(CharacterSelectManager::AllListItem(999).modelIndex, 19);  // past the end: the last model
+}
+
 TEST_F(GalleryTest, PackTabsSwitchTheListOnScreen) {
   Build(Packs({4, 2, 5}));
   auto& g = Gallery();

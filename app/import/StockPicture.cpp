@@ -1,4 +1,4 @@
-#include "voxelizer/StockPicture.h"
+#include "app/import/StockPicture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,51 @@
+// ModelImport: a player's file (a mesh the importer reads, or a voxel editor's .vox) made into one
+// of their own models: voxelized at a size and colour count a player picks, given a stock
+// picture, and stored with UserModels. Refuses, before any work, files and runs that cannot fit.
+// Runs in its own engine, so it may run on a worker thread; does not touch the game's scene.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Result.h"
+#include "engine/image/Image.h"
+#include "game/gallery/CharacterManager.h"
+#include "game/model/ModelAsset.h"
+
+namespace tessera {
+
+enum class ImportSize { Small, Medium, Large };
+
+struct ImportRequest {
+  std::string file;
+  std::string name;  // empty: the file's name
+  ImportSize size = ImportSize::Medium;
+  int colors = 12;
+};
+
+struct ImportOutcome {
+  ModelInPack entry;
+  size_t cubes = 0;
+  size_t groups = 0;
+};
+
+inline constexpr int IMPORT_MIN_COLORS = 2;
+inline constexpr int IMPORT_MAX_COLORS = 16;
+
+// Cubes across the longest side for each size.
+[[nodiscard]] int CubesAcross(ImportSize size);
+// "S", "M", "L" (any case, or small / medium / large).
+engine::Result<ImportSize> ParseImportSize(const std::string& text);
+
+using ImportProgress = std::function<void(std::string_view phase, float fraction)>;
+
+// The model asset alone (nothing stored): what the preview and Make both start from.
+engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
+                                              const ImportProgress& progress = {});
+// Voxelizes, draws the stock picture and stores the model among the player's own.
+engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
+                                                const ImportProgress& progress = {});
+
+}  // namespace tessera
