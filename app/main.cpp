@@ -169,7 +169,7 @@ void PrintSummary(const tessera::AutoplayReport& r, double wallSeconds) {
               r.packName.c_str(), r.modelName.c_str(),
               r.alreadyCompleted ? "already completed" : (r.completed ? "completed" : "NOT completed"), r.cubesPainted,
               r.cubesTotal, r.strokes, r.turns, static_cast<long long>(r.frames), r.gameSeconds, wallSeconds);
-  if (!r.completed) std::printf("autoplay: %s\n", r.failure.c_str());
+  if (!r.completed && !r.failure.empty()) std::printf("autoplay: %s\n", r.failure.c_str());
   std::fflush(stdout);  // in the window the game goes on after it: show it now, not at exit
 }
 
