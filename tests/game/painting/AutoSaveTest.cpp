@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,12 @@ class AutoSaveHarness : public PaintingHarness {
     ASSERT_TRUE(Open(0)) << player->LastLoadError();
     autoSave = player->GetComponent<AutoSave>();
     ASSERT_NE(autoSave, nullptr);
-    // Real time stands still unless a test moves it.
-    autoSave->clock = [this] { return now; };
+    // Real time stands still unless a test moves it. The clock is shared, not read through
+    // `this`: the engine's quit at the harness's end still asks it after this class is gone.
+    autoSave->clock = [shared = now] { return *shared; };
   }
   void Advance(double seconds) {
-    now += std::chrono::duration_cast<AutoSave::Clock::duration>(std::chrono::duration<double>(seconds));
+    *now += std::chrono::duration_cast<AutoSave::Clock::duration>(std::chrono::duration<double>(seconds));
   }
   // What the save file holds now, background writes landed first.
   std::vector<ColoredObjectIndex> Saved() {
@@ -50,7 +52,7 @@ class AutoSaveHarness : public PaintingHarness {
   }
 
   AutoSave* autoSave = nullptr;
-  AutoSave::Clock::time_point now = AutoSave::Clock::now();
+  std::shared_ptr<AutoSave::Clock::time_point> now = std::make_shared<AutoSave::Clock::time_point>(AutoSave::Clock::now());
 };
 
 // --- Quitting and losing the player's attention -------------------------------------------------
