@@ -669,6 +669,29 @@ struct GlRenderer::Impl {
     glBindVertexArray(0);
   }
 
+  template <class ColorT>
+  static void SetQuadVertex(ParticleVertex& out, const glm::vec3& position, float u, float v, const ColorT& color) {
+    out.position[0] = position.x;
+    out.position[1] = position.y;
+    out.position[2] = position.z;
+    out.uv[0] = u;
+    out.uv[1] = v;
+    out.color[0] = color.r;
+    out.color[1] = color.g;
+    out.color[2] = color.b;
+    out.color[3] = color.a;
+  }
+
+  // Particles and outlines share the particle program: `particleData` holds `quads` quads.
+  void UseParticleQuads(const engine::DrawList& list, uint32_t quads) {
+    EnsureQuadIndices(quads);
+    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData.data(),
+           particleData.size() * sizeof(ParticleVertex));
+    const glm::mat4 viewProjection = list.projection * list.view;
+    glUseProgram(particleProgram);
+    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+  }
+
   void DrawParticles(const engine::DrawList& list) {
     if (list.particles.empty() || list.particleBatches.empty()) return;
     const glm::mat4& v = list.view;
@@ -684,24 +707,10 @@ struct GlRenderer::Impl {
       const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
       for (int c = 0; c < 4; ++c) {
         ParticleVertex& out = particleData[i * 4 + static_cast<size_t>(c)];
-        out.position[0] = corners[c].x;
-        out.position[1] = corners[c].y;
-        out.position[2] = corners[c].z;
-        out.uv[0] = uvs[c][0];
-        out.uv[1] = uvs[c][1];
-        out.color[0] = p.color.r;
-        out.color[1] = p.color.g;
-        out.color[2] = p.color.b;
-        out.color[3] = p.color.a;
+        SetQuadVertex(out, corners[c], uvs[c][0], uvs[c][1], p.color);
       }
     }
-    EnsureQuadIndices(static_cast<uint32_t>(list.particles.size()));
-    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData.data(),
-           particleData.size() * sizeof(ParticleVertex));
-
-    const glm::mat4 viewProjection = list.projection * list.view;
-    glUseProgram(particleProgram);
-    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    UseParticleQuads(list, static_cast<uint32_t>(list.particles.size()));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -735,22 +744,10 @@ struct GlRenderer::Impl {
       const engine::OutlineQuad& q = list.outlines[i];
       for (int c = 0; c < 4; ++c) {
         ParticleVertex& out = particleData[i * 4 + static_cast<size_t>(c)];
-        out.position[0] = q.corners[c].x;
-        out.position[1] = q.corners[c].y;
-        out.position[2] = q.corners[c].z;
-        out.uv[0] = out.uv[1] = 0.5f;
-        out.color[0] = q.color.r;
-        out.color[1] = q.color.g;
-        out.color[2] = q.color.b;
-        out.color[3] = q.color.a;
+        SetQuadVertex(out, q.corners[c], 0.5f, 0.5f, q.color);
       }
     }
-    EnsureQuadIndices(static_cast<uint32_t>(list.outlines.size()));
-    Upload(GL_ARRAY_BUFFER, particleVbo, particleCapacity, particleData.data(),
-           particleData.size() * sizeof(ParticleVertex));
-    const glm::mat4 viewProjection = list.projection * list.view;
-    glUseProgram(particleProgram);
-    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    UseParticleQuads(list, static_cast<uint32_t>(list.outlines.size()));
     glUniform1i(uParticleHasTexture, 0);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
