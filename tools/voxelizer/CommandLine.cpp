@@ -36,6 +36,9 @@ engine::cli::Parser VoxelizerCommandLine(CommandLine& cl) {
       .Flag("--normal-mesh", "skip the enclosure tests: every surface hit makes a cube", v.isNormalMesh)
       .Flag("--grid", "cubes on the voxel grid, every face toward an empty cell shown", v.snapToGrid)
       .Flag("--drop-hidden", "with --grid: leave out cubes that cannot be seen from outside", v.dropHidden)
+      .Number("--setup-delay", "SECONDS",
+              "the game's wait before each set-up batch of 200 cubes (default: paced to the model's size)",
+              v.setupDelay, "a number of seconds from 0 to 10", Between(0.0f, 10.0f))
       .Text("--picture", "PNG", "also write the stock picture (headless renderer)", cl.picture)
       .Number("--picture-size", "PIXELS", "its width and height (default 256)", cl.pictureSize, "a size from 16 to 4096",
               Between(16, 4096))
