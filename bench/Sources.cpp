@@ -35,7 +35,8 @@ std::vector<SourceCase> ShippedSources(std::string& error) {
     if (!(words >> kind) || kind != "model" || !(words >> folder >> name >> source)) continue;
     std::vector<std::string> args{engine::files::Join(sources, source), "-o", name + ".tmodel"};
     for (std::string word; words >> word;) {
-      for (size_t at; (at = word.find("{sources}")) != std::string::npos;) word.replace(at, 9, sources);
+      for (size_t at; (at = word.find("{sources}")) != std::string::npos;)
+        word.replace(at, 9, sources);
       args.push_back(word);
     }
     auto parsed = voxelizer::ParseCommandLine(args);

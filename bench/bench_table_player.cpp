@@ -58,7 +58,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::Figure;
 using bench::Goal;
 using bench::TableModel;
 
@@ -82,13 +81,15 @@ std::string CubesText(int cubes) {
 }
 
 std::string Describe(const TableModel& m) {
-  return m.generated ? m.label + " (" + CubesText(m.cubes) + " cubes)" : m.label + " (" + CubesText(m.cubes) + ")";
+  return m.generated ? m.label + " (" + CubesText(m.cubes) + " cubes)"
+                     : m.label + " (" + CubesText(m.cubes) + ")";
 }
 
 size_t ResidentBytes() {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return static_cast<size_t>(std::stoull(line.substr(6))) * 1024;
+    if (line.rfind("VmRSS:", 0) == 0)
+      return static_cast<size_t>(std::stoull(line.substr(6))) * 1024;
   return 0;
 }
 
@@ -113,7 +114,8 @@ std::string CacheFolder() {
 std::string ScaledModel(int cubes, std::string& why) {
   std::string error;
   const auto cases = bench::ShippedSources(error);
-  const auto it = std::find_if(cases.begin(), cases.end(), [](const bench::SourceCase& c) { return c.name == SCALED_SOURCE; });
+  const auto it = std::find_if(cases.begin(), cases.end(),
+                               [](const bench::SourceCase& c) { return c.name == SCALED_SOURCE; });
   if (it == cases.end() || !engine::files::Exists(it->command.source)) {
     why = "no source for the scaled models (scripts/fetch-sources)";
     return {};
@@ -134,7 +136,8 @@ std::string ScaledModel(int cubes, std::string& why) {
     options.resolution = resolution;
     const double estimate = voxelizer::EstimateRun(*source, options).cubes;
     if (estimate <= 0) break;
-    resolution = std::clamp(static_cast<int>(std::lround(resolution * std::sqrt(cubes / estimate))), 8, 2048);
+    resolution = std::clamp(static_cast<int>(std::lround(resolution * std::sqrt(cubes / estimate))),
+                            8, 2048);
   }
   for (int round = 0; round < 2; ++round) {
     options.resolution = resolution;
@@ -150,7 +153,8 @@ std::string ScaledModel(int cubes, std::string& why) {
       return {};
     }
     // Within a tenth of the size asked for is close enough; otherwise once more, rescaled.
-    const double ratio = static_cast<double>(cubes) / static_cast<double>(std::max<size_t>(run->cubes, 1));
+    const double ratio =
+        static_cast<double>(cubes) / static_cast<double>(std::max<size_t>(run->cubes, 1));
     if (std::abs(ratio - 1) < 0.1 || round == 1) {
       fs::rename(options.assetPath, path, ec);
       if (ec) {
@@ -179,8 +183,8 @@ std::vector<TableModel> PlayerModels() {
       continue;
     }
     const std::string name = fs::path(made).stem().string();
-    const std::string copy =
-        bench::TableAssets() + "/" + SCALED_FOLDER + name + std::string(tessera::ModelAsset::EXTENSION);
+    const std::string copy = bench::TableAssets() + "/" + SCALED_FOLDER + name +
+                             std::string(tessera::ModelAsset::EXTENSION);
     std::error_code ec;
     fs::create_directories(fs::path(copy).parent_path(), ec);
     fs::copy_file(made, copy, fs::copy_options::overwrite_existing, ec);
@@ -211,7 +215,8 @@ struct GlWorld {
       (void)save->WriteToFile(path);
     }
     engine = std::make_unique<engine::Engine>();
-    auto made = platform::HeadlessContext::Create(*engine, {720, 1280, platform::gl::GlApi::DesktopCore});
+    auto made =
+        platform::HeadlessContext::Create(*engine, {720, 1280, platform::gl::GlApi::DesktopCore});
     if (!made) {
       why = made.ErrorMessage();
       return;
@@ -245,14 +250,17 @@ struct GlWorld {
     return (bench::WallSeconds() - start) * 1e3;
   }
 
-  // Picks the model through its gallery cell; the longest frame until painting is live.
-  bool Open(double& longestMs) {
+  // Picks the model through its gallery cell; the longest frame until painting is live, which
+  // frame that was (0: the tap's) and how many there were.
+  bool Open(double& longestMs, int& longestFrame, int& frames) {
     auto* gallery = tessera::CharacterSelectManager::Instance;
-    if (!context || !gallery || !gallery->modelScrollTab.count(tessera::CharacterSelectManager::ALL_LIST_KEY)) {
+    if (!context || !gallery ||
+        !gallery->modelScrollTab.count(tessera::CharacterSelectManager::ALL_LIST_KEY)) {
       if (why.empty()) why = "no gallery";
       return false;
     }
-    engine::SceneObject* listObject = gallery->modelScrollTab.at(tessera::CharacterSelectManager::ALL_LIST_KEY).Get();
+    engine::SceneObject* listObject =
+        gallery->modelScrollTab.at(tessera::CharacterSelectManager::ALL_LIST_KEY).Get();
     auto* list = listObject ? listObject->GetComponent<engine::ui::RecyclingList>() : nullptr;
     tessera::ModelCallBack* cell = nullptr;
     for (size_t i = 0; list && i < list->Cells().size() && !cell; ++i)
@@ -267,7 +275,13 @@ struct GlWorld {
     cell->btnComponent->Click();
     engine->StepFrames(1);
     longestMs = (bench::WallSeconds() - start) * 1e3;
-    for (int i = 0; i < 20000 && !tessera::PlayerController::isPlay; ++i) longestMs = std::max(longestMs, TimedFrame());
+    longestFrame = 0;
+    frames = 1;
+    for (; frames < 20000 && !tessera::PlayerController::isPlay; ++frames)
+      if (const double ms = TimedFrame(); ms > longestMs) {
+        longestMs = ms;
+        longestFrame = frames;
+      }
     if (!tessera::PlayerController::isPlay) {
       why = "painting never started after the pick";
       return false;
@@ -297,8 +311,8 @@ struct GlWorld {
     engine::Camera* camera = engine::Camera::Main();
     auto* player = tessera::PlayerController::Current();
     if (!camera || !player) return 0;
-    const std::vector<glm::vec2> path =
-        bench::OneColourDragPath(*engine, *camera, *player, {30, 690, 100, 1200, 5}, PAINT_CUBES, true);
+    const std::vector<glm::vec2> path = bench::OneColourDragPath(
+        *engine, *camera, *player, {30, 690, 100, 1200, 5}, PAINT_CUBES, true);
     engine->StepFrames(1);
     if (path.size() < 2) return 0;
     engine::ScriptedInput input(*engine);
@@ -347,37 +361,42 @@ tessera::JsonData NearlyFinished(const engine::SceneObject& root) {
 
 struct Feel {
   bool ok = false;
-  double openMs = 0;   // longest frame from the pick to painting
+  double openMs = 0;    // longest frame from the pick to painting
+  int openLongest = 0;  // which frame that was
+  int openFrames = 0;
   double turnMs = 0;   // median turning frame
   double paintMs = 0;  // median painting frame (0: not measured)
   int painted = 0;
-  size_t bytes = 0;    // resident, model on screen
+  size_t bytes = 0;  // resident, model on screen
 };
 
 // One visit: opened (or resumed from `save`), drawn, turned, painted; `record` gets the nearly
 // finished save of the model when asked for.
-Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData* record, int turnRounds,
-           std::string& why) {
+Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData* record,
+           int turnRounds, std::string& why) {
   Feel feel;
   malloc_trim(0);
   GlWorld w(m, save);
-  if (!w.Open(feel.openMs)) {
+  if (!w.Open(feel.openMs, feel.openLongest, feel.openFrames)) {
     why = w.why;
     return feel;
   }
   if (record)
-    if (engine::SceneObject* root = tessera::PlayerController::currentModel.Get()) *record = NearlyFinished(*root);
+    if (engine::SceneObject* root = tessera::PlayerController::currentModel.Get())
+      *record = NearlyFinished(*root);
   feel.bytes = ResidentBytes();
   feel.paintMs = w.PaintFrame(feel.painted);
   feel.turnMs = 1e9;
-  for (int round = 0; round < turnRounds; ++round) feel.turnMs = std::min(feel.turnMs, w.TurnFrame());
+  for (int round = 0; round < turnRounds; ++round)
+    feel.turnMs = std::min(feel.turnMs, w.TurnFrame());
   feel.ok = true;
   return feel;
 }
 
 // Where the pick's frame goes on the largest model: reading the asset, building its subtree and
 // reading its save, each on its own.
-void ReportPickParts(benchmark::State& state, const TableModel& m, const tessera::JsonData& record) {
+void ReportPickParts(benchmark::State& state, const TableModel& m,
+                     const tessera::JsonData& record) {
   const std::string d = Describe(m);
   double start = bench::WallSeconds();
   auto asset = tessera::ModelAsset::ReadFile(bench::AssetPath(m));
@@ -396,10 +415,12 @@ void ReportPickParts(benchmark::State& state, const TableModel& m, const tessera
   start = bench::WallSeconds();
   benchmark::DoNotOptimize(tessera::JsonData::ReadFromFile(path));
   const double save = bench::WallSeconds() - start;
-  for (auto [what, seconds] : {std::pair{"reading the asset", read}, std::pair{"building its subtree", build},
-                               std::pair{"reading the nearly finished save", save}})
-    bench::Report(state, {std::string("open: the pick's frame, ") + what + ", " + d + " / 50 ms", seconds * 1e3,
-                          LONGEST_FRAME_GOAL_MS, "ms", Goal::None, 0, "measured alone"});
+  for (auto [what, seconds] :
+       {std::pair{"reading the asset", read}, std::pair{"building its subtree", build},
+        std::pair{"reading the nearly finished save", save}})
+    bench::Report(state,
+                  {std::string("open: the pick's frame, ") + what + ", " + d + " / 50 ms",
+                   seconds * 1e3, LONGEST_FRAME_GOAL_MS, "ms", Goal::None, 0, "measured alone"});
 }
 
 void BM_TablePlayer(benchmark::State& state) {
@@ -428,7 +449,8 @@ void BM_TablePlayer(benchmark::State& state) {
     const Feel& ref = feels.front().first;
     const auto find = [&](int cubes) -> const std::pair<Feel, Feel>* {
       for (size_t i = 0; i < models.size(); ++i)
-        if (models[i].generated && models[i].label.find(CubesText(cubes / 1000) + "k") != std::string::npos &&
+        if (models[i].generated &&
+            models[i].label.find(CubesText(cubes / 1000) + "k") != std::string::npos &&
             feels[i].first.ok && feels[i].second.ok)
           return &feels[i];
       return nullptr;
@@ -439,40 +461,53 @@ void BM_TablePlayer(benchmark::State& state) {
       const std::string d = Describe(models[i]);
       const bool largest = models[i].cubes >= SCALED_CUBES[2] * 9 / 10;
       // The curve: every model against the reference.
-      bench::Report(state, {"frames: turning, " + d + ", fresh / 1 000 cubes", fresh.turnMs, ref.turnMs, "ms",
-                            Goal::None, 0, "median frame of a one-finger turn, drawn to glFinish"});
-      bench::Report(state, {"frames: turning, " + d + ", nearly finished / fresh", finished.turnMs, fresh.turnMs,
-                            "ms", Goal::AtMost, 1.1, "all but a fiftieth of each group painted, resumed from a save"});
+      bench::Report(
+          state, {"frames: turning, " + d + ", fresh / 1 000 cubes", fresh.turnMs, ref.turnMs, "ms",
+                  Goal::None, 0, "median frame of a one-finger turn, drawn to glFinish"});
+      bench::Report(state, {"frames: turning, " + d + ", nearly finished / fresh", finished.turnMs,
+                            fresh.turnMs, "ms", Goal::AtMost, 1.1,
+                            "all but a fiftieth of each group painted, resumed from a save"});
       if (fresh.paintMs > 0 && finished.paintMs > 0) {
-        bench::Report(state, {"frames: painting, " + d + ", fresh / 1 000 cubes", fresh.paintMs, ref.paintMs, "ms",
-                              Goal::None, 0, std::to_string(fresh.painted) + " cubes painted, one a frame"});
-        bench::Report(state, {"frames: painting, " + d + ", nearly finished / fresh", finished.paintMs,
-                              fresh.paintMs, "ms", Goal::AtMost, 1.1,
+        bench::Report(state, {"frames: painting, " + d + ", fresh / 1 000 cubes", fresh.paintMs,
+                              ref.paintMs, "ms", Goal::None, 0,
+                              std::to_string(fresh.painted) + " cubes painted, one a frame"});
+        bench::Report(state, {"frames: painting, " + d + ", nearly finished / fresh",
+                              finished.paintMs, fresh.paintMs, "ms", Goal::AtMost, 1.1,
                               std::to_string(finished.painted) + " cubes painted, one a frame"});
       }
       if (largest)
         for (const auto* f : {&fresh, &finished})
-          bench::Report(state, {std::string("frames: turning, ") + d + (f == &fresh ? ", fresh" : ", nearly finished") +
-                                    " / 30 frames a second",
-                                f->turnMs, FRAME_GOAL_MS, "ms", Goal::AtMost, 1, "on this machine's software renderer"});
-      bench::Report(state, {"open: longest frame from the pick to painting, " + d + ", fresh / 50 ms", fresh.openMs,
-                            LONGEST_FRAME_GOAL_MS, "ms", Goal::AtMost, 1, "the tap's frame included"});
-      bench::Report(state, {"open: the same, " + d + ", resumed nearly finished from a save / 50 ms",
-                            finished.openMs, LONGEST_FRAME_GOAL_MS, "ms", Goal::AtMost, 1, "the tap's frame included"});
+          bench::Report(
+              state, {std::string("frames: turning, ") + d +
+                          (f == &fresh ? ", fresh" : ", nearly finished") + " / 30 frames a second",
+                      f->turnMs, FRAME_GOAL_MS, "ms", Goal::AtMost, 1,
+                      "on this machine's software renderer"});
+      const auto which = [](const Feel& f) {
+        return "frame " + std::to_string(f.openLongest) + " of " + std::to_string(f.openFrames) +
+               " (0: the tap's)";
+      };
+      bench::Report(state,
+                    {"open: longest frame from the pick to painting, " + d + ", fresh / 50 ms",
+                     fresh.openMs, LONGEST_FRAME_GOAL_MS, "ms", Goal::AtMost, 1, which(fresh)});
+      bench::Report(
+          state, {"open: the same, " + d + ", resumed nearly finished from a save / 50 ms",
+                  finished.openMs, LONGEST_FRAME_GOAL_MS, "ms", Goal::AtMost, 1, which(finished)});
       bench::Report(state, {"memory: the whole process, " + d + ", nearly finished / fresh",
-                            static_cast<double>(finished.bytes) / (1 << 20), static_cast<double>(fresh.bytes) / (1 << 20),
-                            "MiB", Goal::AtMost, 1.2, "resident, model on screen, renderer included"});
+                            static_cast<double>(finished.bytes) / (1 << 20),
+                            static_cast<double>(fresh.bytes) / (1 << 20), "MiB", Goal::AtMost, 1.2,
+                            "resident, model on screen, renderer included"});
     }
     const auto* small = find(SCALED_CUBES[0]);
     const auto* large = find(SCALED_CUBES[2]);
     if (small && large) {
-      bench::Report(state, {"frames: turning, 150k / 20k cubes, fresh", large->first.turnMs, small->first.turnMs, "ms",
-                            Goal::AtMost, 2, "median frames"});
-      bench::Report(state, {"frames: turning, 150k / 20k cubes, nearly finished", large->second.turnMs,
-                            small->second.turnMs, "ms", Goal::AtMost, 2, "median frames"});
+      bench::Report(state, {"frames: turning, 150k / 20k cubes, fresh", large->first.turnMs,
+                            small->first.turnMs, "ms", Goal::AtMost, 2, "median frames"});
+      bench::Report(state,
+                    {"frames: turning, 150k / 20k cubes, nearly finished", large->second.turnMs,
+                     small->second.turnMs, "ms", Goal::AtMost, 2, "median frames"});
       if (large->first.paintMs > 0 && small->first.paintMs > 0)
-        bench::Report(state, {"frames: painting, 150k / 20k cubes, fresh", large->first.paintMs, small->first.paintMs,
-                              "ms", Goal::AtMost, 2, "median frames"});
+        bench::Report(state, {"frames: painting, 150k / 20k cubes, fresh", large->first.paintMs,
+                              small->first.paintMs, "ms", Goal::AtMost, 2, "median frames"});
     }
   }
 }

@@ -79,7 +79,8 @@ std::unique_ptr<SceneObject> Scene::DetachOwned(SceneObject* object) {
   return nullptr;
 }
 
-std::vector<std::unique_ptr<SceneObject>> Scene::DetachOwned(const std::unordered_set<SceneObject*>& objects) {
+std::vector<std::unique_ptr<SceneObject>> Scene::DetachOwned(
+    const std::unordered_set<SceneObject*>& objects) {
   std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
   for (SceneObject* object : objects) {
     auto* list = object->parent_ ? &object->parent_->children_ : &roots_;
@@ -102,7 +103,8 @@ std::vector<std::unique_ptr<SceneObject>> Scene::DetachOwned(const std::unordere
   return owned;
 }
 
-void Scene::SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves, bool keepWorld) {
+void Scene::SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves,
+                       bool keepWorld) {
   // Judged on the tree as it is now. A child named more than once goes where its last move
   // takes it, and joins that list at the last move that changed its parent, as one by one.
   struct Move {
@@ -111,7 +113,8 @@ void Scene::SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>&
     glm::mat4 world;
     glm::quat worldRotation;
   };
-  std::unordered_map<SceneObject*, std::pair<SceneObject*, size_t>> at;  // current parent, move index
+  std::unordered_map<SceneObject*, std::pair<SceneObject*, size_t>>
+      at;  // current parent, move index
   std::vector<size_t> changing;
   for (size_t i = 0; i < moves.size(); ++i) {
     auto [child, parent] = moves[i];
@@ -140,7 +143,8 @@ void Scene::SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>&
   for (size_t i : changing) {
     auto [child, parent] = moves[i];
     if (at[child].second != i) continue;
-    todo.push_back({child, parent, child->GetTransform().LocalToWorld(), child->GetTransform().Rotation()});
+    todo.push_back(
+        {child, parent, child->GetTransform().LocalToWorld(), child->GetTransform().Rotation()});
   }
   if (todo.empty()) return;
   moving.clear();

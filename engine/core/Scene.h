@@ -60,7 +60,8 @@ class Scene {
 
   // Each (child, new parent) as SetParent would do them in the given order, but each old
   // sibling list is compacted once: moving thousands of children out of one parent stays linear.
-  void SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves, bool keepWorld = true);
+  void SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves,
+                  bool keepWorld = true);
 
   // Keeps a root object (moved to the root if needed) across scene reloads.
   void DontDestroyOnLoad(SceneObject* object);
@@ -121,7 +122,8 @@ class Scene {
   std::unique_ptr<SceneObject> DetachOwned(SceneObject* object);
   // Takes the marked objects out of the sibling lists they are in, one pass per list; returns
   // them owned, in no particular order.
-  std::vector<std::unique_ptr<SceneObject>> DetachOwned(const std::unordered_set<SceneObject*>& objects);
+  std::vector<std::unique_ptr<SceneObject>> DetachOwned(
+      const std::unordered_set<SceneObject*>& objects);
   void FinishBatch();
   void DestroyNonPersistent();
   // Every awoken component, as references: a notified one may destroy others.

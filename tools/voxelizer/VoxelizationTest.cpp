@@ -454,9 +454,9 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
   // The walk from every cell is the same sequence of steps (the origins sit at the same place in
   // each cell, in quarters that floats hold exactly), so each sequence is worked out once per run
   // and a sight line is then a run of index steps over the byte grid.
-  const size_t maxSteps = std::min<size_t>(
-      MAX_SIGHT_STEPS, static_cast<size_t>(dense_.size.x) + static_cast<size_t>(dense_.size.y) +
-                           static_cast<size_t>(dense_.size.z));
+  const size_t maxSteps = std::min<size_t>(MAX_SIGHT_STEPS, static_cast<size_t>(dense_.size.x) +
+                                                                static_cast<size_t>(dense_.size.y) +
+                                                                static_cast<size_t>(dense_.size.z));
   if (sightSteps_ != maxSteps || sightWalks_.size() != 6) {
     sightWalks_.assign(6, {});
     sightSteps_ = maxSteps;
@@ -489,7 +489,8 @@ VoxelizationTest::SightWalk VoxelizationTest::MakeSightWalk(glm::ivec3 at, const
     walk.step[a] = d[a] > 0 ? 1 : (d[a] < 0 ? -1 : 0);
     const float next = d[a] > 0 ? static_cast<float>(at[a] + 1) : static_cast<float>(at[a]);
     tDelta[a] = walk.step[a] != 0 ? 1.0f / std::abs(d[a]) : std::numeric_limits<float>::infinity();
-    tMax[a] = walk.step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
+    tMax[a] =
+        walk.step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
   }
   walk.axes.resize(maxSteps);
   for (size_t i = 0; i < maxSteps; ++i) {
@@ -500,10 +501,12 @@ VoxelizationTest::SightWalk VoxelizationTest::MakeSightWalk(glm::ivec3 at, const
   return walk;
 }
 
-bool VoxelizationTest::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, size_t base) const {
+bool VoxelizationTest::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
+                                      size_t base) const {
   // Steps left on each axis before the walk leaves the grid, and what one step adds to the index.
   std::array<int, 3> left{};
-  std::array<ptrdiff_t, 3> stride{1, dense_.size.x, static_cast<ptrdiff_t>(dense_.size.x) * dense_.size.y};
+  std::array<ptrdiff_t, 3> stride{1, dense_.size.x,
+                                  static_cast<ptrdiff_t>(dense_.size.x) * dense_.size.y};
   for (int a = 0; a < 3; ++a) {
     left[static_cast<size_t>(a)] = walk.step[a] > 0   ? dense_.lo[a] + dense_.size[a] - 1 - start[a]
                                    : walk.step[a] < 0 ? start[a] - dense_.lo[a]
@@ -1071,12 +1074,14 @@ VoxelizationTest::SetupPace VoxelizationTest::PaceSetup(const std::vector<size_t
   if (seconds(pace) <= SETUP_SECONDS) return pace;
   // Shorter waits first, down to a batch every other frame at 60 frames a second; then more
   // cubes a batch (a batch only colours its cubes: thousands fit in a frame).
-  while (static_cast<double>(SetupBatches(childCounts, pace.numberOfCubeEachSetting)) * MIN_SETUP_DELAY >
+  while (static_cast<double>(SetupBatches(childCounts, pace.numberOfCubeEachSetting)) *
+                 MIN_SETUP_DELAY >
              SETUP_SECONDS &&
          pace.numberOfCubeEachSetting < MAX_SETUP_BATCH)
     pace.numberOfCubeEachSetting *= 2;
   const auto batches = static_cast<double>(SetupBatches(childCounts, pace.numberOfCubeEachSetting));
-  pace.delayTime = static_cast<float>(std::clamp(SETUP_SECONDS / batches, 0.0, static_cast<double>(SETUP_DELAY)));
+  pace.delayTime = static_cast<float>(
+      std::clamp(SETUP_SECONDS / batches, 0.0, static_cast<double>(SETUP_DELAY)));
   return pace;
 }
 

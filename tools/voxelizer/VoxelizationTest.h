@@ -215,8 +215,10 @@ class VoxelizationTest : public engine::Component {
     glm::ivec3 step{0};
     std::vector<uint8_t> axes;
   };
-  static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d, size_t maxSteps);
-  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, size_t base) const;
+  static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
+                                 size_t maxSteps);
+  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
+                                    size_t base) const;
   static const std::vector<glm::vec3>& ViewDirections();
   void DropEmptyColours();
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
@@ -232,14 +234,16 @@ class VoxelizationTest : public engine::Component {
             float length);
   engine::Task CR_Finish();
   // SetParent for every new cube, as one task and one pass over the lists they leave.
-  void QueueSetParent(const engine::Ref<engine::SceneObject>& parentObject, engine::SceneObject* child);
+  void QueueSetParent(const engine::Ref<engine::SceneObject>& parentObject,
+                      engine::SceneObject* child);
   engine::Task CR_SetParents();
   void JoinBlock(tessera::CubeController& cube, tessera::BlockOfCube& block);
   void CombineBlocks(tessera::BlockOfCube& into, tessera::BlockOfCube& other);
 
   engine::Physics* physics_ = nullptr;
   // (group, cube) in the order the cubes were made, until CR_SetParents moves them.
-  std::vector<std::pair<engine::Ref<engine::SceneObject>, engine::Ref<engine::SceneObject>>> pendingParents_;
+  std::vector<std::pair<engine::Ref<engine::SceneObject>, engine::Ref<engine::SceneObject>>>
+      pendingParents_;
   CubePositionIndex positionIndex_;
   // Grid mode: every cube placed so far by its cell, and the cells in placement order.
   std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;

@@ -136,8 +136,11 @@ TEST_F(SceneTest, SetParentsDoesWhatSetParentDoesOneByOne) {
   Tree all = build("all");
   // Interleaved targets, a cube already where it goes (c0 twice), a cube to the scene root and a
   // group into its own cube's subtree (refused).
-  const std::vector<std::pair<int, int>> plan{{0, 0}, {4, 1}, {1, 0}, {6, 2}, {0, 0}, {5, 1}, {7, -1}};
-  const auto target = [](Tree& t, int g) { return g < 0 ? nullptr : t.groups[static_cast<size_t>(g)]; };
+  const std::vector<std::pair<int, int>> plan{{0, 0}, {4, 1}, {1, 0}, {6, 2},
+                                              {0, 0}, {5, 1}, {7, -1}};
+  const auto target = [](Tree& t, int g) {
+    return g < 0 ? nullptr : t.groups[static_cast<size_t>(g)];
+  };
   for (auto [c, g] : plan) one.cubes[static_cast<size_t>(c)]->SetParent(target(one, g), true);
   std::vector<std::pair<SceneObject*, SceneObject*>> moves;
   for (auto [c, g] : plan) moves.emplace_back(all.cubes[static_cast<size_t>(c)], target(all, g));
@@ -165,8 +168,11 @@ TEST_F(SceneTest, SetParentsDoesWhatSetParentDoesOneByOne) {
   EXPECT_EQ(names(all.groups[1]), "c4 c5 c2 ");
   EXPECT_EQ(names(all.cubes[0]), "g1 ");
   for (size_t c = 0; c < 8; ++c) {
-    EXPECT_TRUE(ApproxEqual(all.cubes[c]->GetTransform().Position(), one.cubes[c]->GetTransform().Position())) << c;
-    EXPECT_TRUE(ApproxEqual(all.cubes[c]->GetTransform().Position(), {static_cast<float>(c), 1, 2})) << c;
+    EXPECT_TRUE(ApproxEqual(all.cubes[c]->GetTransform().Position(),
+                            one.cubes[c]->GetTransform().Position()))
+        << c;
+    EXPECT_TRUE(ApproxEqual(all.cubes[c]->GetTransform().Position(), {static_cast<float>(c), 1, 2}))
+        << c;
     EXPECT_EQ(all.cubes[c]->ActiveInHierarchy(), one.cubes[c]->ActiveInHierarchy()) << c;
   }
   EXPECT_FALSE(all.cubes[6]->ActiveInHierarchy());

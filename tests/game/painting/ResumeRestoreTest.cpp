@@ -14,7 +14,8 @@ using namespace tessera;
 
 namespace {
 
-class ResumeRestoreTest : public testing_support::PaintingHarness, public testing::WithParamInterface<int> {
+class ResumeRestoreTest : public testing_support::PaintingHarness,
+                          public testing::WithParamInterface<int> {
  protected:
   // Group 0 painted to the end, group 1 all but 4 cubes, group 2 all but 6 and recoloured, the
   // cubes listed in an interleaved painting order.
@@ -24,7 +25,8 @@ class ResumeRestoreTest : public testing_support::PaintingHarness, public testin
     record.modelIndex = record.packModelIndex = 1;  // what the game writes for model 1 of pack 1
     auto& order = record.listColoredObjectIndex.emplace();
     auto& groups = record.listColorObject.emplace();
-    for (int g = 0; g < 4; ++g) groups.emplace_back(std::vector<int>{}, g, engine::Color{0, 0, 0, 0});
+    for (int g = 0; g < 4; ++g)
+      groups.emplace_back(std::vector<int>{}, g, engine::Color{0, 0, 0, 0});
     groups[2].paintedColor = {0.9f, 0.2f, 0.4f, 1};
     const std::vector<int> counts{30, 20, 34};
     for (int i = 0; i < 40; ++i)
@@ -76,7 +78,8 @@ TEST_P(ResumeRestoreTest, ModelEndsUpExactlyAsSavedWhateverTheFrameSplit) {
   Step();
 
   std::set<std::pair<int, int>> painted;
-  for (const auto& e : *saved.listColoredObjectIndex) painted.emplace(e.parentSiblingIndex, e.currentSiblingIndex);
+  for (const auto& e : *saved.listColoredObjectIndex)
+    painted.emplace(e.parentSiblingIndex, e.currentSiblingIndex);
   const std::vector<int> sizes{30, 24, 40};
   for (int g = 0; g < 3; ++g)
     for (int c = 0; c < sizes[static_cast<size_t>(g)]; ++c) {
@@ -123,6 +126,8 @@ TEST_P(ResumeRestoreTest, SaveOrQuitInTheMiddleOfTheRestoreKeepsTheWholeSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Split, ResumeRestoreTest, testing::Values(1, 7, 4000),
-                         [](const testing::TestParamInfo<int>& split) { return "PerFrame" + std::to_string(split.param); });
+                         [](const testing::TestParamInfo<int>& split) {
+                           return "PerFrame" + std::to_string(split.param);
+                         });
 
 }  // namespace
