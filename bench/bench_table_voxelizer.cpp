@@ -130,7 +130,7 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
   for (auto _ : state) {
     voxelizer::VoxelizerOptions options = it->command.voxelizer;
     options.resolution = 64;
-    const RunCost small = Voxelize(*source, options, 2, error);
+    const RunCost small = Voxelize(*source, options, 3, error);  // short: the fastest of three
     options.resolution = 256;
     const RunCost large = Voxelize(*source, options, 1, error);
     if (small.cubes == 0 || large.cubes == 0) {

@@ -341,6 +341,16 @@ glm::vec3 VoxelizationTest::GridCenterOf(const glm::ivec3& cell) const {
 
 void VoxelizationTest::CloseSurface() {
   size_t dropped = 0;
+  // Faces found in sight before the hidden cubes went stay in sight after (fewer cubes can only
+  // clear a sight line), so the face lists below need not walk them again.
+  std::unordered_map<uint64_t, uint8_t> seenFaces;
+  const auto seenBefore = [&](const glm::ivec3& cell, const glm::vec3& face) {
+    const auto it = seenFaces.find(CubePositionIndex::KeyOf(cell));
+    if (it == seenFaces.end()) return false;
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f)
+      if (tessera::CubeTemplate::FaceDirection(f) == face) return (it->second & (1u << f)) != 0;
+    return false;
+  };
   if (dropHidden) {
     // Cubes with no face a player can look at go first; the faces around the cells they leave
     // are worked out after, so that what they uncover is closed too.
@@ -354,6 +364,7 @@ void VoxelizationTest::CloseSurface() {
       for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT && !seen; ++f) {
         const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
         seen = dense_.Outside(cell + glm::ivec3(glm::round(direction))) && FaceSeen(cell, direction);
+        if (seen) seenFaces[CubePositionIndex::KeyOf(cell)] |= static_cast<uint8_t>(1u << f);
       }
       if (!seen) hidden.push_back(cube);
     }
@@ -388,7 +399,9 @@ void VoxelizationTest::CloseSurface() {
     }
     if (dropHidden && !faces.empty()) {
       // The first face a player can look at leads the list (the hint turns the camera to it).
-      const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& f) { return FaceSeen(cell, f); });
+      const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& f) {
+        return seenBefore(cell, f) || FaceSeen(cell, f);
+      });
       if (seen != faces.end()) std::rotate(faces.begin(), seen, seen + 1);
     }
     if (faces.empty()) continue;
@@ -457,9 +470,10 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
   const size_t maxSteps = std::min<size_t>(MAX_SIGHT_STEPS, static_cast<size_t>(dense_.size.x) +
                                                                 static_cast<size_t>(dense_.size.y) +
                                                                 static_cast<size_t>(dense_.size.z));
-  if (sightSteps_ != maxSteps || sightWalks_.size() != 6) {
+  if (sightSteps_ != maxSteps || sightGrid_ != dense_.size || sightWalks_.size() != 6) {
     sightWalks_.assign(6, {});
     sightSteps_ = maxSteps;
+    sightGrid_ = dense_.size;
   }
   auto& walks = sightWalks_[list];
   if (walks.empty()) walks.resize(facing[list].size() * origins.size());
@@ -470,7 +484,8 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
     bool clear = true;
     for (size_t k = 0; k < origins.size() && clear; ++k) {
       SightWalk& walk = walks[j * origins.size() + k];
-      if (walk.axes.empty()) walk = MakeSightWalk(out, origins[k] - glm::vec3(cell), d, maxSteps);
+      if (walk.offsets.empty())
+        walk = MakeSightWalk(out, origins[k] - glm::vec3(cell), d, maxSteps, dense_.size);
       clear = WalkLeavesGrid(walk, start, base);
     }
     if (clear) return true;
@@ -479,9 +494,10 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
 }
 
 VoxelizationTest::SightWalk VoxelizationTest::MakeSightWalk(glm::ivec3 at, const glm::vec3& origin,
-                                                            const glm::vec3& d, size_t maxSteps) {
+                                                            const glm::vec3& d, size_t maxSteps,
+                                                            const glm::ivec3& gridSize) {
   // A cell walk (one step per boundary crossed, in cell units) from a cell at the grid's origin,
-  // keeping only which axis each step takes.
+  // kept as the grid index each step reaches.
   SightWalk walk;
   glm::vec3 tMax;
   glm::vec3 tDelta;
@@ -492,34 +508,39 @@ VoxelizationTest::SightWalk VoxelizationTest::MakeSightWalk(glm::ivec3 at, const
     tMax[a] =
         walk.step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
   }
-  walk.axes.resize(maxSteps);
+  walk.offsets.resize(maxSteps);
+  const std::array<int64_t, 3> stride{walk.step.x, static_cast<int64_t>(walk.step.y) * gridSize.x,
+                                      static_cast<int64_t>(walk.step.z) * gridSize.x * gridSize.y};
+  int64_t offset = 0;
   for (size_t i = 0; i < maxSteps; ++i) {
     const int a = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
     tMax[a] += tDelta[a];
-    walk.axes[i] = static_cast<uint8_t>(a);
+    offset += stride[static_cast<size_t>(a)];
+    walk.offsets[i] = static_cast<int32_t>(offset);
+    walk.nthStep[static_cast<size_t>(a)].push_back(static_cast<uint32_t>(i));
   }
   return walk;
 }
 
 bool VoxelizationTest::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
                                       size_t base) const {
-  // Steps left on each axis before the walk leaves the grid, and what one step adds to the index.
+  // Steps the walk can take along each axis before the next one leaves the grid.
   std::array<int, 3> left{};
-  std::array<ptrdiff_t, 3> stride{1, dense_.size.x,
-                                  static_cast<ptrdiff_t>(dense_.size.x) * dense_.size.y};
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < 3; ++a)
     left[static_cast<size_t>(a)] = walk.step[a] > 0   ? dense_.lo[a] + dense_.size[a] - 1 - start[a]
                                    : walk.step[a] < 0 ? start[a] - dense_.lo[a]
                                                       : std::numeric_limits<int>::max();
-    stride[static_cast<size_t>(a)] *= walk.step[a];
-  }
-  const uint8_t* cells = dense_.cells.data();
-  auto index = static_cast<ptrdiff_t>(base);
-  for (const uint8_t a : walk.axes) {
-    if (left[a]-- == 0) return true;
-    index += stride[a];
-    if (cells[index] & DenseGrid::FILLED) return false;
-  }
+  // The walk leaves the grid at the step that takes it past the last cell on some axis; the
+  // cells before that are looked at in one run.
+  size_t end = walk.offsets.size();
+  for (size_t a = 0; a < 3; ++a)
+    if (walk.step[static_cast<int>(a)] != 0 &&
+        static_cast<size_t>(left[a]) < walk.nthStep[a].size())
+      end = std::min<size_t>(end, walk.nthStep[a][static_cast<size_t>(left[a])]);
+  const uint8_t* cells = dense_.cells.data() + base;
+  const int32_t* offsets = walk.offsets.data();
+  for (size_t i = 0; i < end; ++i)
+    if (cells[offsets[i]] & DenseGrid::FILLED) return false;
   return true;
 }
 

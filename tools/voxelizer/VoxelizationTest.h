@@ -7,6 +7,7 @@
 // Does not import files (see MeshImporter) and does not draw.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -208,15 +209,18 @@ class VoxelizationTest : public engine::Component {
   void FloodOutside();
   // Whether a face of the cube in `cell` can be seen along one of the camera's view directions.
   [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
-  // A sight line toward the viewer, walked cell by cell until it leaves the grid: the axis of
-  // each step, the same from every cell.
+  // A sight line toward the viewer, walked cell by cell until it leaves the grid: the same
+  // steps from every cell.
   static constexpr size_t MAX_SIGHT_STEPS = 4096;
   struct SightWalk {
     glm::ivec3 step{0};
-    std::vector<uint8_t> axes;
+    // The grid index after each step, from the start's, and which step is the k-th along each
+    // axis (where the walk leaves the grid on that axis).
+    std::vector<int32_t> offsets;
+    std::array<std::vector<uint32_t>, 3> nthStep;
   };
   static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
-                                 size_t maxSteps);
+                                 size_t maxSteps, const glm::ivec3& gridSize);
   [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
                                     size_t base) const;
   static const std::vector<glm::vec3>& ViewDirections();
@@ -276,6 +280,7 @@ class VoxelizationTest : public engine::Component {
   // Per face direction, per view direction and origin on the face; for walks of sightSteps_.
   mutable std::vector<std::vector<SightWalk>> sightWalks_;
   mutable size_t sightSteps_ = 0;
+  mutable glm::ivec3 sightGrid_{0};
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;
