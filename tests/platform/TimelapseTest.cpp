@@ -13,7 +13,9 @@
 #include "app/autoplay/Autoplay.h"
 #include "app/scene/GameScene.h"
 #include "engine/image/AnimatedGif.h"
+#include "engine/i18n/Localization.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
 #include "game/ui/UIManager.h"
@@ -136,14 +138,29 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   share->SetScreenshot(sharer->CapturedScreenshot());
   auto first = share->SharePNG();
   auto second = share->SharePNG();
+  // The timelapse has a button of its own: the same GIF, beside the pictures, never over another.
+  auto firstClip = share->ShareTimelapse();
+  auto secondClip = share->ShareTimelapse();
+  // Not for another model: one finished earlier must not go out as the one on screen.
+  const engine::Ref<engine::SceneObject> shown = tessera::PlayerController::currentModel;
+  tessera::PlayerController::currentModel = scene().CreateObject("AnotherModel");
+  auto foreign = share->ShareTimelapse();
+  const std::string refusal = share->statusText->GetText();
+  tessera::PlayerController::currentModel = shown;
   if (old) setenv("XDG_PICTURES_DIR", previous.c_str(), 1); else unsetenv("XDG_PICTURES_DIR");
   ASSERT_TRUE(first.Ok() && second.Ok());
   EXPECT_NE(*first, *second);
-  for (const std::string& png : {*first, *second}) {
-    const std::string gifPath = png.substr(0, png.size() - 4) + ".gif";
-    EXPECT_TRUE(std::filesystem::exists(png)) << png;
-    EXPECT_TRUE(std::filesystem::exists(gifPath)) << gifPath;
+  for (const std::string& png : {*first, *second}) EXPECT_TRUE(std::filesystem::exists(png)) << png;
+  ASSERT_TRUE(firstClip.Ok() && secondClip.Ok()) << firstClip.ErrorMessage();
+  EXPECT_NE(*firstClip, *secondClip);
+  EXPECT_EQ(std::filesystem::path(*firstClip).parent_path(), std::filesystem::path(*first).parent_path());
+  for (const std::string& clip : {*firstClip, *secondClip}) {
+    DecodedGif shared;
+    ASSERT_TRUE(Decode(clip, shared)) << clip;
+    EXPECT_EQ(shared.frames.size(), gif.frames.size());
   }
+  EXPECT_FALSE(foreign.Ok());
+  EXPECT_EQ(refusal, engine->Get<engine::Localization>().GetTranslation("Share/noTimelapse"));
 }
 
 TEST(AnimatedGifTest, RefusesWhatItCannotWriteAndLeavesNoPartialFile) {
