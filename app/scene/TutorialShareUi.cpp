@@ -140,17 +140,15 @@ Button* PhraseButton(Scene& scene, const std::string& name, SceneObject* parent,
   return b;
 }
 
-// A share button stretched between anchors; its label may take two lines.
+// A share button stretched between anchors, its label on one line.
 template <typename F>
 Button* ShareChoice(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
                     glm::vec2 offsetMin, glm::vec2 offsetMax, const Color& color, const std::string& phrase,
                     const Color& ink, F onTap) {
   auto* o = Stretched(scene, name, parent, anchorMin, anchorMax, offsetMin, offsetMax);
   auto* b = MakeButton(o, color, 0.5f * (offsetMax.y - offsetMin.y));
-  auto* label = PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {20, 6}, {-20, -6}), phrase, 28, ink, true);
-  label->bestFit = true;
-  label->maxSize = 28;
-  label->minSize = 20;
+  auto* label = PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase, 30, ink, true);
+  label->wrap = false;
   b->onClick.AddListener([] {
     if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
   });
@@ -307,8 +305,7 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   auto* status = Label(Stretched(scene, "Status", card, {0, 0}, {1, 0}, {32, 150}, {-32, 240}), "", 24,
                        colors::MUTED);
   controller->statusText = status;
-  // The picture and the timelapse side by side, each half of the card's width: a long
-  // translation takes two lines rather than shrinking out of reach.
+  // The picture and the timelapse side by side, each half of the card's width.
   const engine::Ref<ShareUIController> ref(controller);
   ShareChoice(scene, "ShareBtn", card, {0, 0}, {0.5f, 0}, {32, 38}, {-8, 130}, colors::ACCENT, "Share/pictureButton",
               colors::SURFACE, [ref] {
@@ -327,7 +324,8 @@ void BuildShare(Scene& scene, const GameUi& ui) {
 
   // The completion screen offers the share screen at its top right, clear of the model.
   if (SceneObject* complete = ui.completeUI) {
-    auto* share = PhraseButton(scene, "ShareBtn", complete, {1, 1}, {220, 80}, {-140, -70}, colors::SURFACE,
+    // Wide enough for the longest translation of "Share" at the label's full size.
+    auto* share = PhraseButton(scene, "ShareBtn", complete, {1, 1}, {270, 80}, {-155, -70}, colors::SURFACE,
                                "Share/button", colors::ACCENT, [] {
                                  if (UIManager::Instance) UIManager::Instance->ShowShareUI();
                                });
