@@ -23,10 +23,10 @@ engine::ParticleSystem* CompletionCelebration::Confetti() {
   if (auto* effect = confetti.Get()) return effect;
   engine::SceneObject* object = GetScene().CreateObject("Confetti", Owner());
   auto* effect = object->AddComponent<engine::ParticleSystem>();
-  effect->startLifetime = 1.8f;
+  effect->startLifetime = 1.3f;  // gone before it fades into specks
   effect->endSizeScale = 0.8f;
   effect->burstCount = 0;  // colour by colour, from Celebrate
-  effect->duration = 1.8f;
+  effect->duration = 1.3f;
   effect->maxParticles = 400;
   effect->randomSeed = 7;
   // A plain white square: paper pieces rather than the soft dots of the painting sparkle.
@@ -72,8 +72,8 @@ engine::Task CompletionCelebration::CR_Celebrate() {
   effect->GetTransform().SetPosition(bounds.center + glm::vec3(0.0f, bounds.extents.y * 0.8f, 0.0f));
   effect->shapeRadius = reach * 0.35f;
   effect->startSpeed = reach * 2.6f;
-  effect->gravity = reach * 2.4f;
-  effect->startSize = reach * 0.05f;
+  effect->gravity = reach * 3.2f;
+  effect->startSize = reach * 0.06f;
   effect->Stop(/*clear=*/true);
   effect->Play();
   for (const engine::Color& c : colors) {
