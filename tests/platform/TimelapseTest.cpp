@@ -14,6 +14,7 @@
 #include "app/scene/GameScene.h"
 #include "engine/image/AnimatedGif.h"
 #include "engine/i18n/Localization.h"
+#include "engine/ui/Button.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
@@ -138,9 +139,19 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   share->SetScreenshot(sharer->CapturedScreenshot());
   auto first = share->SharePNG();
   auto second = share->SharePNG();
-  // The timelapse has a button of its own: the same GIF, beside the pictures, never over another.
+  // The timelapse has a button of its own on the share screen: the same GIF, beside the
+  // pictures, never over another.
+  tessera::UIManager::Instance->ShowShareUI();
+  engine::ui::Button* timelapseButton = nullptr;
+  for (auto* button : scene().FindObjectsOfType<engine::ui::Button>(false))
+    if (button->Owner()->Name() == "TimelapseBtn") timelapseButton = button;
+  ASSERT_NE(timelapseButton, nullptr);
   auto firstClip = share->ShareTimelapse();
-  auto secondClip = share->ShareTimelapse();
+  timelapseButton->Click();
+  engine::Result<std::string> secondClip = engine::MakeError("the button saved nothing");
+  if (firstClip.Ok())
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(*firstClip).parent_path()))
+      if (entry.path().extension() == ".gif" && entry.path().string() != *firstClip) secondClip = entry.path().string();
   // Not for another model: one finished earlier must not go out as the one on screen.
   const engine::Ref<engine::SceneObject> shown = tessera::PlayerController::currentModel;
   tessera::PlayerController::currentModel = scene().CreateObject("AnotherModel");
