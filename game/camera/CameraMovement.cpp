@@ -358,7 +358,8 @@ CameraMovement::View CameraMovement::TurntableView(double yaw) const {
   v.yaw = yaw;
   v.pitch = finishedPitch;
   v.size = t.size;
-  const glm::quat r = engine::QuatFromEuler(glm::vec3(finishedPitch, static_cast<float>(yaw), 0.0f));
+  const glm::quat r =
+      engine::QuatFromEuler(glm::vec3(finishedPitch, static_cast<float>(yaw), 0.0f));
   const glm::vec3 up = r * glm::vec3(0, 1, 0);
   const glm::vec3 forward = r * glm::vec3(0, 0, 1);
   // The box's centre at the middle of the band: the view's centre sits that far above it.
@@ -377,7 +378,8 @@ CameraMovement::View CameraMovement::TurntableView(double yaw) const {
 bool CameraMovement::PlayerTouchesTheView() {
   const engine::Input& input = GetInput();
   bool began = input.ScrollDelta() != 0;
-  for (int button : {engine::MOUSE_BUTTON_LEFT, engine::MOUSE_BUTTON_MIDDLE, engine::MOUSE_BUTTON_RIGHT})
+  for (int button :
+       {engine::MOUSE_BUTTON_LEFT, engine::MOUSE_BUTTON_MIDDLE, engine::MOUSE_BUTTON_RIGHT})
     began = began || input.GetMouseButtonDown(button);
   for (int i = 0; i < input.TouchCount(); ++i)
     began = began || input.GetTouch(i).phase == engine::TouchPhase::Began;

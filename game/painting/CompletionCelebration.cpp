@@ -17,7 +17,9 @@
 
 namespace tessera {
 
-void CompletionCelebration::Awake() { (void)Confetti(); }
+void CompletionCelebration::Awake() {
+  (void)Confetti();
+}
 
 engine::ParticleSystem* CompletionCelebration::Confetti() {
   if (auto* effect = confetti.Get()) return effect;
@@ -48,7 +50,8 @@ void CompletionCelebration::Celebrate() {
 
 engine::Task CompletionCelebration::CR_Celebrate() {
   co_await engine::NextFrame{};
-  if (auto* sounds = SoundManager::Instance; sounds && sounds->celebration.clip) sounds->PlaySound(sounds->celebration);
+  if (auto* sounds = SoundManager::Instance; sounds && sounds->celebration.clip)
+    sounds->PlaySound(sounds->celebration);
   engine::SceneObject* model = PlayerController::currentModel.Get();
   engine::ParticleSystem* effect = Confetti();
   engine::Bounds bounds;
@@ -63,13 +66,15 @@ engine::Task CompletionCelebration::CR_Celebrate() {
       colors.push_back(c);
     }
   // Festive whatever the model: a few bright ones beside its own.
-  for (const engine::Color& c : {engine::Color{1.0f, 0.78f, 0.2f, 1}, engine::Color{0.98f, 0.36f, 0.45f, 1},
-                                 engine::Color{0.3f, 0.75f, 0.95f, 1}})
+  for (const engine::Color& c :
+       {engine::Color{1.0f, 0.78f, 0.2f, 1}, engine::Color{0.98f, 0.36f, 0.45f, 1},
+        engine::Color{0.3f, 0.75f, 0.95f, 1}})
     colors.push_back(c);
 
   const float reach = std::max({bounds.extents.x, bounds.extents.y, bounds.extents.z, 0.05f});
   // From just over the model's top, thrown out all round and falling back past it.
-  effect->GetTransform().SetPosition(bounds.center + glm::vec3(0.0f, bounds.extents.y * 0.8f, 0.0f));
+  effect->GetTransform().SetPosition(bounds.center +
+                                     glm::vec3(0.0f, bounds.extents.y * 0.8f, 0.0f));
   effect->shapeRadius = reach * 0.35f;
   effect->startSpeed = reach * 2.6f;
   effect->gravity = reach * 3.2f;

@@ -714,13 +714,21 @@ int PlayerController::PayCompletion() {
 }
 
 // The rebuild itself is RebuildReplay's; these are the controller's entries to it.
-void PlayerController::StartReBuildModel() { Replay()->StartReBuildModel(/*celebrate=*/true); }
+void PlayerController::StartReBuildModel() {
+  Replay()->StartReBuildModel(/*celebrate=*/true);
+}
 
-engine::Task PlayerController::CR_RebuildAllCube() { return Replay()->CR_RebuildAllCube(); }
+engine::Task PlayerController::CR_RebuildAllCube() {
+  return Replay()->CR_RebuildAllCube();
+}
 
-void PlayerController::BuildCube(int index) { Replay()->BuildCube(index); }
+void PlayerController::BuildCube(int index) {
+  Replay()->BuildCube(index);
+}
 
-void PlayerController::FinishRebuild(bool raiseEvent) { Replay()->FinishRebuild(raiseEvent); }
+void PlayerController::FinishRebuild(bool raiseEvent) {
+  Replay()->FinishRebuild(raiseEvent);
+}
 
 void PlayerController::SaveGame() {
   const bool pictured = !isQuit;
@@ -742,7 +750,9 @@ engine::Task PlayerController::CR_SaveGameWithDelay() {
   canSave = true;
 }
 
-engine::Task PlayerController::CR_StartReBuildModel() { return Replay()->CR_StartReBuildModel(); }
+engine::Task PlayerController::CR_StartReBuildModel() {
+  return Replay()->CR_StartReBuildModel();
+}
 
 // --- The completion card ------------------------------------------------------------------------
 

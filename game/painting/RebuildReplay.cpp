@@ -17,14 +17,17 @@
 
 namespace tessera {
 
-PlayerController* RebuildReplay::Player() const { return GetComponent<PlayerController>(); }
+PlayerController* RebuildReplay::Player() const {
+  return GetComponent<PlayerController>();
+}
 
 void RebuildReplay::SetRootRenderers(bool enabled) {
   const PlayerController* player = Player();
   engine::SceneObject* root = player ? PlayerController::currentModel.Get() : nullptr;
   if (!root) return;
   for (size_t i = 0; i < root->ChildCount(); ++i)
-    if (auto* renderer = root->GetChild(i)->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(enabled);
+    if (auto* renderer = root->GetChild(i)->GetComponent<engine::MeshRenderer>())
+      renderer->SetEnabled(enabled);
 }
 
 void RebuildReplay::Stop() {
@@ -47,7 +50,8 @@ void RebuildReplay::Begin(bool celebrate) {
   celebrate_ = celebrate;
   Stop();
   task_ = StartCoroutine(CR_RebuildAllCube());
-  if (auto* sounds = SoundManager::Instance; sounds && sounds->complete.clip) sounds->PlaySound(sounds->complete);
+  if (auto* sounds = SoundManager::Instance; sounds && sounds->complete.clip)
+    sounds->PlaySound(sounds->complete);
   if (PlayerController::RebuildModel.HasListeners()) PlayerController::RebuildModel.Raise();
 }
 
@@ -103,7 +107,8 @@ void RebuildReplay::BuildCube(int index) {
   engine::SceneObject* object = player->coloredObject[static_cast<size_t>(index)].Get();
   if (!object || !object->Parent()) return;
   auto* cube = object->GetComponent<CubeController>();
-  if (auto* group = object->Parent()->GetComponent<ColorController>(); group && cube) group->RebuildCube(cube);
+  if (auto* group = object->Parent()->GetComponent<ColorController>(); group && cube)
+    group->RebuildCube(cube);
 }
 
 void RebuildReplay::FinishRebuild(bool raiseEvent) {
@@ -115,7 +120,8 @@ void RebuildReplay::FinishRebuild(bool raiseEvent) {
       if (auto* o = mesh.Get()) GetScene().Destroy(o);
     player->objectCombineMeshs.clear();
     SetRootRenderers(true);
-    if (raiseEvent && PlayerController::EndRebuild.HasListeners()) PlayerController::EndRebuild.Raise();
+    if (raiseEvent && PlayerController::EndRebuild.HasListeners())
+      PlayerController::EndRebuild.Raise();
     // The controls come back with the event; the boosters only where there is still paint to do.
     player->UpdateBoosterButtons();
   }

@@ -149,7 +149,8 @@ void ShareUIController::ShowStatus(const std::string& text) {
 namespace {
 
 // <folder>/<name>.<extension>, or <name>-2, -3, ... when taken: an earlier share is the player's.
-std::string FreePath(const std::string& folder, const std::string& name, const std::string& extension) {
+std::string FreePath(const std::string& folder, const std::string& name,
+                     const std::string& extension) {
   std::string path = engine::files::Join(folder, name + extension);
   for (int n = 2; engine::files::Exists(path); ++n)
     path = engine::files::Join(folder, name + "-" + std::to_string(n) + extension);
@@ -184,7 +185,8 @@ engine::Result<std::string> ShareUIController::SharePNG() {
       ScreenshotSharer::Instance ? ScreenshotSharer::Instance->pngFilename : "screenshot";
   const std::string folder = PicturesFolder();
   if (folder.empty()) return engine::MakeError("no pictures folder");
-  const std::string path = FreePath(folder, engine::files::SanitizeFileName(base, "screenshot"), ".png");
+  const std::string path =
+      FreePath(folder, engine::files::SanitizeFileName(base, "screenshot"), ".png");
   if (auto saved = engine::SavePng(screenshot_->GetImage(), path); !saved) {
     engine::LogError("SharePNG failed: ", saved.ErrorMessage());
     ShowStatus(localization.GetTranslation("Share/failed"));
@@ -201,13 +203,14 @@ engine::Result<std::string> ShareUIController::ShareTimelapse() {
   // A timelapse of another model (finished earlier in this run) must not go out as this one's.
   if (!timelapse || !timelapse->IsOf(PlayerController::currentModel.Get())) {
     engine::LogWarning("ShareTimelapse: no timelapse of the model on screen.");
-    ShowStatus(localization.GetTranslation(timelapse && timelapse->Recording() ? "Share/timelapseNotReady"
-                                                                             : "Share/noTimelapse"));
+    ShowStatus(localization.GetTranslation(
+        timelapse && timelapse->Recording() ? "Share/timelapseNotReady" : "Share/noTimelapse"));
     return engine::MakeError("no timelapse of the model on screen");
   }
   const std::string folder = PicturesFolder();
   if (folder.empty()) return engine::MakeError("no pictures folder");
-  const std::string path = FreePath(folder, engine::files::SanitizeFileName(timelapseFilename, "timelapse"), ".gif");
+  const std::string path =
+      FreePath(folder, engine::files::SanitizeFileName(timelapseFilename, "timelapse"), ".gif");
   if (auto saved = timelapse->Save(path); !saved) {
     engine::LogError("Timelapse not saved: ", saved.ErrorMessage());
     ShowStatus(localization.GetTranslation("Share/failed"));

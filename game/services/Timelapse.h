@@ -44,7 +44,9 @@ class TimelapseRecorder : public engine::Component {
 
   [[nodiscard]] bool Ready() const { return ready_; }
   // The timelapse is of this model (the one on screen when it was recorded).
-  [[nodiscard]] bool IsOf(const engine::SceneObject* model) const { return ready_ && model && model_.Get() == model; }
+  [[nodiscard]] bool IsOf(const engine::SceneObject* model) const {
+    return ready_ && model && model_.Get() == model;
+  }
   [[nodiscard]] bool Recording() const { return task_.Running(); }
   [[nodiscard]] const std::vector<engine::Image>& Frames() const { return frames_; }
   [[nodiscard]] double DurationSeconds() const {

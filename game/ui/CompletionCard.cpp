@@ -72,7 +72,8 @@ void CompletionCard::FreeBand(float& bottom, float& top) const {
   float low = 0, high = 0;
   float lowest = height;
   for (const auto& control : topControls)
-    if (Showing(control.Get(), Owner()) && ScreenSpan(*ui, control.Get(), low, high)) lowest = std::min(lowest, low);
+    if (Showing(control.Get(), Owner()) && ScreenSpan(*ui, control.Get(), low, high))
+      lowest = std::min(lowest, low);
   float floor = 0;
   if (Showing(panel.Get(), Owner()) && ScreenSpan(*ui, panel.Get(), low, high)) floor = high;
   bottom = std::clamp((floor + bandGapPixels) / height, 0.0f, 1.0f);

@@ -12,15 +12,15 @@
 #include "GlTestSupport.h"
 #include "app/autoplay/Autoplay.h"
 #include "app/scene/GameScene.h"
-#include "engine/image/AnimatedGif.h"
 #include "engine/i18n/Localization.h"
+#include "engine/image/AnimatedGif.h"
 #include "engine/ui/Button.h"
+#include "game/core/GameStatics.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
 #include "game/ui/UIManager.h"
-#include "game/core/GameStatics.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -150,8 +150,10 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   timelapseButton->Click();
   engine::Result<std::string> secondClip = engine::MakeError("the button saved nothing");
   if (firstClip.Ok())
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(*firstClip).parent_path()))
-      if (entry.path().extension() == ".gif" && entry.path().string() != *firstClip) secondClip = entry.path().string();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(*firstClip).parent_path()))
+      if (entry.path().extension() == ".gif" && entry.path().string() != *firstClip)
+        secondClip = entry.path().string();
   // Not for another model: one finished earlier must not go out as the one on screen.
   const engine::Ref<engine::SceneObject> shown = tessera::PlayerController::currentModel;
   tessera::PlayerController::currentModel = scene().CreateObject("AnotherModel");
@@ -164,7 +166,8 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   for (const std::string& png : {*first, *second}) EXPECT_TRUE(std::filesystem::exists(png)) << png;
   ASSERT_TRUE(firstClip.Ok() && secondClip.Ok()) << firstClip.ErrorMessage();
   EXPECT_NE(*firstClip, *secondClip);
-  EXPECT_EQ(std::filesystem::path(*firstClip).parent_path(), std::filesystem::path(*first).parent_path());
+  EXPECT_EQ(std::filesystem::path(*firstClip).parent_path(),
+            std::filesystem::path(*first).parent_path());
   for (const std::string& clip : {*firstClip, *secondClip}) {
     DecodedGif shared;
     ASSERT_TRUE(Decode(clip, shared)) << clip;

@@ -214,7 +214,8 @@ Buffer Celebration() {
   AddNoise(b, 0.11, 0.12, 0.7, 40, 0.6);
   AddSweep(b, 0.11, 0.08, 1000, 300, 0.4, 30);
   const int sparkle[] = {96, 91, 100, 93, 98, 89, 103, 95};
-  for (int i = 0; i < 8; ++i) AddTone(b, 0.16 + 0.075 * i, 0.4, Midi(sparkle[i]), 0.22, 9, {1.0, 0.15});
+  for (int i = 0; i < 8; ++i)
+    AddTone(b, 0.16 + 0.075 * i, 0.4, Midi(sparkle[i]), 0.22, 9, {1.0, 0.15});
   AddRoom(b, 0.4, false);
   Normalise(b, 0.75);
   return b;
@@ -274,10 +275,17 @@ int main(int argc, char** argv) {
   struct Item {
     const char* name;
     Buffer (*make)();
-  } items[] = {{"button.wav", Button},       {"tick.wav", Tick},          {"coin.wav", Coin},
-               {"paint.wav", Paint},         {"bomb_paint.wav", BombPaint}, {"magnifier.wav", Magnifier},
-               {"unlock.wav", Unlock},       {"rewarded.wav", Rewarded},  {"game_over.wav", GameOver},
-               {"complete.wav", Complete},   {"celebration.wav", Celebration},
+  } items[] = {{"button.wav", Button},
+               {"tick.wav", Tick},
+               {"coin.wav", Coin},
+               {"paint.wav", Paint},
+               {"bomb_paint.wav", BombPaint},
+               {"magnifier.wav", Magnifier},
+               {"unlock.wav", Unlock},
+               {"rewarded.wav", Rewarded},
+               {"game_over.wav", GameOver},
+               {"complete.wav", Complete},
+               {"celebration.wav", Celebration},
                {"music.wav", Music}};
   for (const auto& item : items) {
     const std::string path = folder + "/" + item.name;

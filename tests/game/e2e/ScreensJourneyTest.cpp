@@ -9,19 +9,19 @@
 #include "app/autoplay/Autoplay.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/ui/Button.h"
 #include "engine/math/Bounds.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
 #include "game/camera/CameraMovement.h"
 #include "game/camera/CameraRig.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
 #include "game/model/CubeController.h"
+#include "game/painting/CompletionCelebration.h"
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
-#include "game/painting/CompletionCelebration.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/CompletionCard.h"
 #include "support/GameHarness.h"
@@ -33,7 +33,6 @@ using tessera::PlayerController;
 using tessera::TutorialManager;
 using tessera::TutorialStep;
 constexpr int ALL = tessera::CharacterSelectManager::ALL_LIST_KEY;
-constexpr int COLORED = tessera::CharacterSelectManager::COLORED_LIST_KEY;
 
 class ScreensJourneyTest : public testing_support::GameHarness {
  protected:
@@ -299,9 +298,11 @@ TEST_F(ScreensJourneyTest, AFinishedModelIsFramedAndTurnsUntilTouchedAndOnlyItsF
     glm::vec2 lo(1.0f), hi(0.0f);
     for (int i = 0; i < 8; ++i) {
       const glm::vec3 corner =
-          bounds.center + bounds.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+          bounds.center +
+          bounds.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
       const glm::vec3 at = view->WorldToViewportPoint(corner);
-      if (at.x < 0 || at.x > 1 || at.y < bottom - 1e-3f || at.y > top + 1e-3f || at.z <= view->NearClipPlane())
+      if (at.x < 0 || at.x > 1 || at.y < bottom - 1e-3f || at.y > top + 1e-3f ||
+          at.z <= view->NearClipPlane())
         return false;
       lo = glm::min(lo, glm::vec2(at));
       hi = glm::max(hi, glm::vec2(at));
