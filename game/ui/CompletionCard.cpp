@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/i18n/Localization.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiSystem.h"
 #include "game/camera/CameraMovement.h"
 #include "game/gallery/PopUpController.h"
@@ -82,6 +83,7 @@ void CompletionCard::FreeBand(float& bottom, float& top) const {
 }
 
 void CompletionCard::OnEnable() {
+  if (entranceSeconds > 0 && panel.Get()) StartCoroutine(FadeIn());
   CameraMovement* camera = CameraMovement::Instance;
   if (!camera) return;
   float bottom = 0, top = 1;
@@ -89,7 +91,24 @@ void CompletionCard::OnEnable() {
   (void)camera->ShowFinishedModel(bottom, top, /*ease=*/true);
 }
 
+engine::Task CompletionCard::FadeIn() {
+  engine::SceneObject* card = panel.Get();
+  auto* group = card->GetComponent<engine::ui::CanvasGroup>();
+  if (!group) group = card->AddComponent<engine::ui::CanvasGroup>();
+  const double start = GetEngine().time.time;
+  for (;;) {
+    const double t = (GetEngine().time.time - start) / static_cast<double>(entranceSeconds);
+    if (t >= 1) break;
+    group->alpha = static_cast<float>(t * (2 - t));  // eased out
+    co_await engine::NextFrame{};
+  }
+  group->alpha = 1;
+}
+
 void CompletionCard::OnDisable() {
+  // Hidden half-way through its fade: never left half-clear.
+  if (auto* card = panel.Get())
+    if (auto* group = card->GetComponent<engine::ui::CanvasGroup>()) group->alpha = 1;
   // The card goes with the finished model's showing: the camera is the player's again.
   if (CameraMovement* camera = CameraMovement::Instance) camera->StopTurntable();
 }

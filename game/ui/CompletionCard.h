@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Task.h"
 #include "game/gallery/UnlockAction.h"
 
 namespace tessera {
@@ -24,6 +25,9 @@ class CompletionCard : public engine::Component, public UnlockAction {
   std::vector<engine::Ref<engine::SceneObject>> topControls;
   // Room kept between the model's band and the controls around it, in screen pixels.
   float bandGapPixels = 16;
+  // The panel fades in over this long (seconds), after the confetti has started; its buttons
+  // take taps from the first frame.
+  float entranceSeconds = 0.35f;
 
   void WatchAgain();
   // Opens the confirmation; the model starts over only once it is confirmed.
@@ -39,6 +43,9 @@ class CompletionCard : public engine::Component, public UnlockAction {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  engine::Task FadeIn();
 };
 
 }  // namespace tessera
