@@ -15,11 +15,14 @@
 #include "engine/i18n/Localization.h"
 #include "engine/image/AnimatedGif.h"
 #include "engine/ui/Button.h"
+#include "game/camera/CameraMovement.h"
+#include "game/camera/CameraRig.h"
 #include "game/core/GameStatics.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
+#include "game/ui/CompletionCard.h"
 #include "game/ui/UIManager.h"
 #include "support/TempDir.h"
 
@@ -105,6 +108,25 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   ASSERT_NE(recorder, nullptr);
   for (int i = 0; i < 2000 && recorder->Recording(); ++i) engine->StepFrames(1);
   ASSERT_TRUE(recorder->Ready());
+
+  // Meanwhile the screen shows the finished doll whole between the card and the top buttons,
+  // turning.
+  auto* camera = tessera::CameraMovement::Instance;
+  auto* card = tessera::UIManager::Instance->completeUI->GetComponent<tessera::CompletionCard>();
+  ASSERT_TRUE(camera && card);
+  EXPECT_TRUE(camera->TurntableTurning());
+  float bottom = 0, top = 1;
+  card->FreeBand(bottom, top);
+  engine::Bounds box;
+  ASSERT_TRUE(tessera::ModelColliderBounds(tessera::PlayerController::currentModel.Get(), box));
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 at = camera->GetCamera()->WorldToViewportPoint(
+        box.center + box.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+    EXPECT_TRUE(at.x >= 0 && at.x <= 1 && at.y >= bottom - 1e-3f && at.y <= top + 1e-3f)
+        << "corner " << i << " at " << at.x << ", " << at.y << " outside " << bottom << " to "
+        << top;
+  }
+  platform_tests::KeepPicture(*context->DrawToImage(3), "finished-doll.png");
 
   testing_support::TempDir dir;
   const std::string path = dir.Path() + "/timelapse.gif";
