@@ -52,6 +52,7 @@ void ScrollViewController::CreateColorNumber() {
   }
   const std::vector<int> symbols = colour_symbols::Assign(authored);
   ColourBlindMode::enabled = GetEngine().GetSettings().GetInt(ColourBlindMode::PPK_COLOUR_BLIND) != 0;
+  ColourBlindMode::ShowOnCubes(model, symbols);
   for (int i = 0; i < groups; ++i) {
     engine::SceneObject* buttonObject = InstantiateTemplate(colorNumberTemplate, scene, content);
     if (!buttonObject) return;
