@@ -113,8 +113,8 @@ SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
   IconLock(scene, lockIcon, colors::SURFACE);
 
   // A started model's progress sits on a pill over the foot of its picture; a finished one says so.
-  auto* badge = Pinned(scene, "Progress", cell, {0.5f, 0}, {176, 36}, {0, 40});
-  Fill(badge, colors::SURFACE, 18)->raycastTarget = false;
+  auto* badge = Pinned(scene, "Progress", cell, {0.5f, 0}, {172, 34}, {0, 52});
+  Fill(badge, colors::SURFACE, 17)->raycastTarget = false;
   auto* track = Stretched(scene, "Track", badge, {0, 0.5f}, {1, 0.5f}, {14, -5}, {-70, 5});
   Fill(track, colors::BACKGROUND, 5)->raycastTarget = false;
   auto* bar = Fill(Stretched(scene, "Bar", track), colors::PROGRESS, 5);
@@ -130,8 +130,8 @@ SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
   cb->progressLabel = percent;
   badge->SetActive(false);
 
-  auto* done = Pinned(scene, "Completed", cell, {0.5f, 0}, {176, 36}, {0, 40});
-  Fill(done, colors::PROGRESS, 18)->raycastTarget = false;
+  auto* done = Pinned(scene, "Completed", cell, {0.5f, 0}, {172, 34}, {0, 52});
+  Fill(done, colors::PROGRESS, 17)->raycastTarget = false;
   auto* tick = Pinned(scene, "Tick", done, {0, 0.5f}, {28, 28}, {24, 0});
   Glyph(scene, tick, "\xE2\x9C\x93", 24, colors::SURFACE);  // ✓
   auto* doneText = PhraseLabel(Stretched(scene, "Label", done, {0, 0}, {1, 1}, {42, 0}, {-12, 0}),
