@@ -118,6 +118,7 @@ bool InShape(int shape, float x, float y) {
 const engine::Color BACKGROUND = engine::FromRGBA8(242, 242, 242);
 const engine::Color BORDER = engine::FromRGBA8(200, 200, 204);
 const engine::Color INK = engine::FromRGBA8(64, 64, 72);
+const engine::Color HATCH = engine::FromRGBA8(206, 206, 212);
 
 // The glyph as a smooth shape: the 5 x 7 cells blended bilinearly and cut at a level a little
 // under one half, so strokes keep one cell of width, corners round off and diagonal steps join.
@@ -140,7 +141,7 @@ float GlyphCoverage(const std::array<const char*, 7>& glyph, float u, float v) {
 
 }  // namespace
 
-engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int shape) {
+engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int shape, bool hatched) {
   size = std::max(size, 8);
   const int big = size * SUPERSAMPLE;
   engine::Image image(big, big, 4);
@@ -149,6 +150,13 @@ engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int sha
   const int border = std::max(1, big / 32);
   for (int y = border; y < big - border; ++y)
     for (int x = border; x < big - border; ++x) image.SetPixel(x, y, BACKGROUND);
+  if (hatched) {
+    // Diagonal stripes: they read as a pattern without hiding the ink.
+    const int period = std::max(4, big / 5);
+    for (int y = border; y < big - border; ++y)
+      for (int x = border; x < big - border; ++x)
+        if ((x + y) % period < period * 2 / 5) image.SetPixel(x, y, HATCH);
+  }
 
   const std::string text = std::to_string(std::max(0, colorIndex) + 1);
   const int n = static_cast<int>(text.size());
@@ -222,14 +230,16 @@ float NumberMaterials::SmallestDigitHeight(int colorCount) {
   return smallest;
 }
 
-bool NumberMaterials::ShowShape(engine::Material& material, int colorIndex, int shape) {
+bool NumberMaterials::ShowShape(engine::Material& material, int colorIndex, int shape,
+                                bool hatched) {
   const engine::TexturePtr& texture = material.MainTexture();
   if (!texture) return false;
   if (shape < 0 || shape >= SHAPE_COUNT) shape = -1;
   const std::string name = "Number" + std::to_string(colorIndex + 1) +
-                           (shape >= 0 ? "/shape" + std::to_string(shape) : "");
+                           (shape >= 0 ? "/shape" + std::to_string(shape) : "") +
+                           (hatched ? "/hatched" : "");
   if (texture->Name() == name) return true;
-  texture->SetImage(MakeNumberImage(colorIndex, TEXTURE_SIZE, shape));
+  texture->SetImage(MakeNumberImage(colorIndex, TEXTURE_SIZE, shape, hatched));
   texture->SetName(name);
   return true;
 }

@@ -23,18 +23,20 @@ class NumberMaterials {
   static void ResetStatics() { withShapes = false; }
 
   // Colour index i shows the number i + 1, dark on a light square with a soft border; with a
-  // `shape` (0 .. SHAPE_COUNT - 1: ● ▲ ■ ◆ ★ ✚ ♥ ♣ ♠ ✖ ▼ ◐) drawn to the left of the digits.
+  // `shape` (0 .. SHAPE_COUNT - 1: ● ▲ ■ ◆ ★ ✚ ♥ ♣ ♠ ✖ ▼ ◐) drawn to the left of the digits, and
+  // `hatched`, diagonal stripes over the square (the selected colour, told by more than a tint).
   [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE,
-                                                     int shape = -1);
+                                                     int shape = -1, bool hatched = false);
   // The height of the digits of colour index i's number as a fraction of the face (as drawn
   // with or without shapes, see withShapes); the smallest over the first `colorCount` indexes
   // with no argument (two-digit numbers are smaller).
   [[nodiscard]] static float DigitHeight(int colorIndex);
   [[nodiscard]] static float DigitHeight(int colorIndex, bool shaped);
   [[nodiscard]] static float SmallestDigitHeight(int colorCount);
-  // Redraws the picture of a number material with `shape` (-1: none); nothing when it shows it
-  // already. False when the material has no picture.
-  static bool ShowShape(engine::Material& material, int colorIndex, int shape);
+  // Redraws the picture of a number material with `shape` (-1: none), hatched or not; nothing
+  // when it shows that already. False when the material has no picture.
+  static bool ShowShape(engine::Material& material, int colorIndex, int shape,
+                        bool hatched = false);
   // Numbered kind, white (the painting controller tints the selected colour), its own picture.
   [[nodiscard]] static engine::MaterialPtr MakeNumberMaterial(int colorIndex);
   // Lit, white, pulled toward the camera so that painted faces always win over the number and

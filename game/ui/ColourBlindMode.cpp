@@ -40,13 +40,17 @@ void ColourBlindMode::ShowOnCubes(engine::SceneObject* model, const std::vector<
   NumberMaterials::withShapes = enabled;
   if (!model) return;
   const SharedMaterials materials = SharedMaterials::Current();
+  const PlayerController* player = PlayerController::Current();
+  const int selected =
+      player && PlayerController::currentModel.Get() == model ? player->currentColorIndex : -1;
   for (size_t i = 0; i + 1 < model->ChildCount() && i < shapes.size(); ++i) {
     auto* group = model->GetChild(i)->GetComponent<ColorController>();
     if (!group) continue;
     // The group's renderers hold its number material: the one its colour index names.
     if (engine::MaterialPtr material = materials.Number(static_cast<int>(i)))
       NumberMaterials::ShowShape(*material, static_cast<int>(i),
-                                 enabled ? shapes[i] % NumberMaterials::SHAPE_COUNT : -1);
+                                 enabled ? shapes[i] % NumberMaterials::SHAPE_COUNT : -1,
+                                 enabled && static_cast<int>(i) == selected);
   }
 }
 

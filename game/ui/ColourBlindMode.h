@@ -24,8 +24,9 @@ class ColourBlindMode : public engine::Component {
   void Toggle();
   void Set(bool on);
   // The shapes of the model's colours (colour_symbols::Assign of its authored colours), drawn
-  // beside the numbers on its unpainted cubes while the mode is on, taken off while it is off.
-  // Works on the shared number materials, so every mesh that shows a number follows.
+  // beside the numbers on its unpainted cubes while the mode is on, and stripes on the selected
+  // colour's; taken off while it is off. Works on the shared number materials, so every mesh
+  // that shows a number follows. Called again when the selection moves.
   static void ShowOnCubes(engine::SceneObject* model, const std::vector<int>& shapes);
   static void ShowOnCubes(engine::SceneObject* model);
 

@@ -79,7 +79,12 @@ void ScrollViewController::CreateColorNumber() {
 
 void ScrollViewController::OnEnable() {
   if (isColorScroll) return;
-  changeCurrent_ = PlayerController::ChangeCurrentColorEvent.Connect([this](int current) { ScrollToColor(current); });
+  changeCurrent_ = PlayerController::ChangeCurrentColorEvent.Connect([this](int current) {
+    ScrollToColor(current);
+    // Colour-blind mode marks the selected colour's cubes with a pattern too.
+    if (ColourBlindMode::enabled)
+      ColourBlindMode::ShowOnCubes(PlayerController::currentModel.Get());
+  });
   if (PlayerController* pc = PlayerController::Current()) ScrollToColor(pc->currentColorIndex);
 }
 

@@ -71,6 +71,11 @@ TEST(NumberMaterialsTest, EveryShapeDrawsItsOwnPictureBesideSmallerDigits) {
     for (const auto& other : pictures) EXPECT_FALSE(other == image) << "shape " << shape;
     pictures.push_back(std::move(image));
   }
+  // The selected colour's stripes change the picture, not its ink.
+  const engine::Image hatched =
+      NumberMaterials::MakeNumberImage(4, NumberMaterials::TEXTURE_SIZE, 0, true);
+  EXPECT_FALSE(hatched == pictures[1]);
+  EXPECT_NEAR(InkPixels(hatched), InkPixels(pictures[1]), InkPixels(pictures[1]) / 10);
   // A two-digit number keeps its shape too.
   EXPECT_FALSE(NumberMaterials::MakeNumberImage(11, NumberMaterials::TEXTURE_SIZE, 3) ==
                NumberMaterials::MakeNumberImage(11));

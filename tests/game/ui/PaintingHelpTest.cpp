@@ -299,11 +299,18 @@ TEST_F(PaintingHelpTest, ColourBlindModeIsStoredAndPutsAShapeOnEveryPaletteButto
     EXPECT_TRUE(b->symbolText->Owner()->Parent()->ActiveSelf());
     const auto shape = std::find(shapes.begin(), shapes.end(), b->symbolText->GetText());
     ASSERT_NE(shape, shapes.end());
-    // The colour's unpainted cubes carry the palette's shape beside their number.
+    // The colour's unpainted cubes carry the palette's shape beside their number, and the
+    // selected colour's are striped as well.
     EXPECT_EQ(NumberTextureName(static_cast<int>(i)),
-              "Number" + std::to_string(i + 1) + "/shape" + std::to_string(shape - shapes.begin()));
+              "Number" + std::to_string(i + 1) + "/shape" + std::to_string(shape - shapes.begin()) +
+                  (static_cast<int>(i) == Player().currentColorIndex ? "/hatched" : ""));
   }
   EXPECT_TRUE(tessera::NumberMaterials::withShapes);
+  ASSERT_EQ(Player().currentColorIndex, 0);
+  buttons[2]->button->Click();
+  Step();
+  EXPECT_EQ(NumberTextureName(0).find("/hatched"), std::string::npos);
+  EXPECT_NE(NumberTextureName(2).find("/hatched"), std::string::npos);
 
   // A later start reads it back from the stored settings.
   tessera::ColourBlindMode::enabled = false;
