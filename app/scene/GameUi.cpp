@@ -215,6 +215,10 @@ void BuildColoredFilter(Scene& scene, SceneObject* galleryObject, CharacterSelec
      : c.show == ColoredListFilter::Show::InProgress ? filter->inProgressChip
                                                      : filter->completedChip) = chip;
   }
+  auto* empty = Pinned(scene, "EmptyNote", strip, {0.5f, 0}, {560, 80}, {0, -140}, {0.5f, 1});
+  PhraseLabel(empty, "MainMenu/NothingHere", 30, colors::MUTED, true);
+  empty->SetActive(false);
+  filter->emptyNote = empty;
   gallery->coloredFilter = filter;
 }
 

@@ -39,6 +39,8 @@ void ColoredListFilter::Sync(bool force) {
   if (!recycling) return;
   std::vector<ModelColored> items = ItemsOf(this, GetEngine().GetSettings());
   const int count = static_cast<int>(items.size());
+  if (auto* note = emptyNote.Get(); note && note->ActiveSelf() != (count == 0))
+    note->SetActive(count == 0);
   // The list was first filled with every started model, which is what "all" shows.
   if (!synced_ && !force && show_ == Show::All && recycling->totalCount == count) {
     shown_ = std::move(items);

@@ -31,6 +31,8 @@ class ColoredListFilter : public engine::Component {
   engine::Color chipIdleInk{0.5f, 0.5f, 0.5f, 1};
   // The coloured list (set by the gallery when it builds its lists).
   engine::Ref<engine::SceneObject> list;
+  // Shown while the list shows no model, so that an empty filter does not look like a fault.
+  engine::Ref<engine::SceneObject> emptyNote;
 
   [[nodiscard]] Show Showing() const { return show_; }
   void SetShow(Show show);

@@ -89,6 +89,7 @@ TEST_F(GalleryProgressTest,
   EXPECT_TRUE(Filter().Owner()->ActiveInHierarchy());
   EXPECT_EQ(ColoredModels(), (std::vector<int>{0, 1}));
   EXPECT_TRUE(ShowsBadge(CellFor(ListOf(COLORED), 0)));
+  EXPECT_FALSE(Filter().emptyNote->ActiveSelf());
 
   Filter().inProgressChip->Click();
   Step();
@@ -104,6 +105,7 @@ TEST_F(GalleryProgressTest,
   Step();
   EXPECT_TRUE(ColoredModels().empty());
   EXPECT_EQ(ListOf(COLORED)->totalCount, 0);
+  EXPECT_TRUE(Filter().emptyNote->ActiveSelf()) << "an empty filter says so";
   EXPECT_EQ(StoredFigure(1), "");
   EXPECT_FALSE(ShowsDone(CellFor(all, 1)));
 
