@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Display.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -228,6 +229,8 @@ float UiSystem::CanvasScaleOf(const SceneObject* object) const {
 
 void UiSystem::Walk(bool draw) {
   nodes_.clear();
+  ambient_ = false;
+  ambientRoot_ = nullptr;
   if (draw) drawList_.Clear();
   const glm::vec2 screen = ScreenSize();
 
@@ -321,9 +324,17 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
 
     if (draw) {
       if (button) button->RefreshTint(interactable, engine_.time.time);
+      if (!ambient_)
+        if (const auto* animator = object->GetComponent<Animator>(); animator && animator->IsLooping()) {
+          ambient_ = true;
+          ambientRoot_ = object;
+        }
       if (graphic && alpha > 0) {
         placement.tint = Color{1, 1, 1, alpha};
+        const size_t first = drawList_.items.size();
         graphic->Populate(drawList_, placement);
+        if (ambient_)
+          for (size_t i = first; i < drawList_.items.size(); ++i) drawList_.items[i].ambient = true;
       }
     }
     const bool clips = (parts->mask && parts->mask->IsActiveAndEnabled()) ||
@@ -334,12 +345,14 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
       for (const auto& child : object->Children())
         WalkObject(child.get(), self, local, canvasScale, alpha, interactable, blocks, true,
                    childClip, draw);
+      if (ambientRoot_ == object) ambient_ = false, ambientRoot_ = nullptr;
       return;
     }
   }
   for (const auto& child : object->Children())
     WalkObject(child.get(), self, local, canvasScale, alpha, interactable, blocks, clipped, clip,
                draw);
+  if (ambientRoot_ == object) ambient_ = false, ambientRoot_ = nullptr;
 }
 
 const UiDrawList& UiSystem::BuildDrawList() {
