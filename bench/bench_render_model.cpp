@@ -43,9 +43,12 @@ struct ModelFrames {
 
 tessera::ModelAsset Ellipsoid() {
   tessera::ModelBuilder b("Shell");
-  for (int i = 0; i < 8; ++i) b.AddColor(engine::HSVToRGB(static_cast<float>(i) / 8.0f, 0.6f, 0.9f));
+  for (int i = 0; i < 8; ++i)
+    b.AddColor(engine::HSVToRGB(static_cast<float>(i) / 8.0f, 0.6f, 0.9f));
   b.FillEllipsoid({0, 0, 0}, {78, 62, 70}, 0);
-  b.Recolor([](const glm::ivec3& c, int) { return ((c.x + 200) / 9 + (c.y + 200) / 7 + (c.z + 200) / 11) % 8; });
+  b.Recolor([](const glm::ivec3& c, int) {
+    return ((c.x + 200) / 9 + (c.y + 200) / 7 + (c.z + 200) / 11) % 8;
+  });
   return b.Build();
 }
 
@@ -54,7 +57,8 @@ ModelFrames Measure(const tessera::ModelAsset& asset, bool painted, int frames) 
   tessera::ResetGameStatics();
   engine::log::SetMinLevel(engine::LogLevel::Warning);
   auto engine = std::make_unique<engine::Engine>();
-  auto made = platform::HeadlessContext::Create(*engine, {720, 1280, platform::gl::GlApi::DesktopCore});
+  auto made =
+      platform::HeadlessContext::Create(*engine, {720, 1280, platform::gl::GlApi::DesktopCore});
   if (!made) return {};
   auto context = std::move(*made);
   auto& renderer = context->Renderer();
@@ -113,8 +117,8 @@ ModelFrames Measure(const tessera::ModelAsset& asset, bool painted, int frames) 
     platform::gl::DrawFrame(*engine, renderer);
     renderer.Finish();
     if (i >= 4) times[path].push_back(bench::WallSeconds() - start);  // the first frames upload
-    out.trianglesPerCube[path] =
-        static_cast<double>(renderer.Stats().triangles) / static_cast<double>(std::max<size_t>(1, out.cubes));
+    out.trianglesPerCube[path] = static_cast<double>(renderer.Stats().triangles) /
+                                 static_cast<double>(std::max<size_t>(1, out.cubes));
   }
   for (int path = 0; path < 2; ++path) {
     std::sort(times[path].begin(), times[path].end());
@@ -131,7 +135,8 @@ void BM_ModelFrames(benchmark::State& state) {
   const bool painted = state.range(1) != 0;
   static tessera::ModelAsset shipped, shell;
   if (shipped.groups.empty()) {
-    auto read = tessera::ModelAsset::ReadFile(engine::files::Join(bench::ShippedAssets(), "models/animals/TeddyBear.tmodel"));
+    auto read = tessera::ModelAsset::ReadFile(
+        engine::files::Join(bench::ShippedAssets(), "models/animals/TeddyBear.tmodel"));
     if (read) shipped = std::move(*read);
     shell = Ellipsoid();
   }

@@ -324,7 +324,8 @@ void Mesh::GroupTrianglesByDirection() {
   for (size_t t = 0; t < triangles; ++t) {
     const uint32_t* c = &indices_[t * 3];
     if (c[0] < n && c[1] < n && c[2] < n) {
-      const glm::vec3 raw = glm::cross(positions_[c[1]] - positions_[c[0]], positions_[c[2]] - positions_[c[0]]);
+      const glm::vec3 raw =
+          glm::cross(positions_[c[1]] - positions_[c[0]], positions_[c[2]] - positions_[c[0]]);
       const float len = glm::length(raw);
       if (len > 0.0f) {
         const glm::vec3 d = raw / len;
@@ -339,9 +340,11 @@ void Mesh::GroupTrianglesByDirection() {
   }
   directionStart_[0] = 0;
   for (int d = 0; d < DIRECTION_RANGE_COUNT; ++d)
-    directionStart_[static_cast<size_t>(d) + 1] = directionStart_[static_cast<size_t>(d)] + counts[static_cast<size_t>(d)] * 3;
+    directionStart_[static_cast<size_t>(d) + 1] =
+        directionStart_[static_cast<size_t>(d)] + counts[static_cast<size_t>(d)] * 3;
   std::array<uint32_t, DIRECTION_RANGE_COUNT> at{};
-  for (int d = 0; d < DIRECTION_RANGE_COUNT; ++d) at[static_cast<size_t>(d)] = directionStart_[static_cast<size_t>(d)];
+  for (int d = 0; d < DIRECTION_RANGE_COUNT; ++d)
+    at[static_cast<size_t>(d)] = directionStart_[static_cast<size_t>(d)];
   std::vector<uint32_t> sorted(triangles * 3);
   for (size_t t = 0; t < triangles; ++t) {
     uint32_t& w = at[direction[t]];
@@ -364,7 +367,8 @@ void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
   count = std::min(count, n - first);
   const auto rgba = ToRGBA8(color);
   const uint32_t value = rgba[3] == 0 ? 0u
-                                      : static_cast<uint32_t>(rgba[0]) | static_cast<uint32_t>(rgba[1]) << 8 |
+                                      : static_cast<uint32_t>(rgba[0]) |
+                                            static_cast<uint32_t>(rgba[1]) << 8 |
                                             static_cast<uint32_t>(rgba[2]) << 16 | 0xFF000000u;
   if (paint_.empty()) {
     if (value == 0) return;
@@ -388,7 +392,8 @@ void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
     paintForgottenBefore_ = paintChanges_.front().version;
     paintChanges_.erase(paintChanges_.begin());
   }
-  paintChanges_.push_back({paintVersion_, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
+  paintChanges_.push_back(
+      {paintVersion_, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
 }
 
 void Mesh::ClearPaint() {
@@ -399,19 +404,22 @@ void Mesh::ClearPaint() {
   paintForgottenBefore_ = paintVersion_;
 }
 
-bool Mesh::PaintChangesSince(uint64_t version, std::vector<std::pair<uint32_t, uint32_t>>& out) const {
+bool Mesh::PaintChangesSince(uint64_t version,
+                             std::vector<std::pair<uint32_t, uint32_t>>& out) const {
   out.clear();
   if (version < paintForgottenBefore_) return false;
   // Merged records carry the version of their latest part, so the scan from the back stops at
   // the first record the caller has already seen.
   size_t from = paintChanges_.size();
   while (from > 0 && paintChanges_[from - 1].version > version) --from;
-  for (size_t i = from; i < paintChanges_.size(); ++i) out.emplace_back(paintChanges_[i].first, paintChanges_[i].count);
+  for (size_t i = from; i < paintChanges_.size(); ++i)
+    out.emplace_back(paintChanges_[i].first, paintChanges_[i].count);
   std::sort(out.begin(), out.end());
   size_t w = 0;
   for (size_t i = 0; i < out.size(); ++i) {
     if (w > 0 && out[i].first <= out[w - 1].first + out[w - 1].second) {
-      const uint32_t end = std::max(out[w - 1].first + out[w - 1].second, out[i].first + out[i].second);
+      const uint32_t end =
+          std::max(out[w - 1].first + out[w - 1].second, out[i].first + out[i].second);
       out[w - 1].second = end - out[w - 1].first;
     } else {
       out[w++] = out[i];

@@ -101,7 +101,9 @@ class Mesh {
   void GroupTrianglesByDirection();
   [[nodiscard]] bool HasDirectionRanges() const { return hasDirectionRanges_; }
   // Range d (a CubeFace, or CUBE_FACE_COUNT for the rest) as [first index, first + count).
-  [[nodiscard]] uint32_t DirectionRangeFirst(int d) const { return directionStart_[static_cast<size_t>(d)]; }
+  [[nodiscard]] uint32_t DirectionRangeFirst(int d) const {
+    return directionStart_[static_cast<size_t>(d)];
+  }
   [[nodiscard]] uint32_t DirectionRangeCount(int d) const {
     return directionStart_[static_cast<size_t>(d) + 1] - directionStart_[static_cast<size_t>(d)];
   }

@@ -54,6 +54,17 @@ Rect Bounds(const std::array<glm::vec2, 4>& q) {
   return r;
 }
 
+// A clipped node wholly outside its clip rectangle shows nothing (a list cell scrolled out of
+// view): its quads need not be made. The margin of its own size keeps text that overflows its
+// rectangle.
+bool ClippedAwayNode(bool clipped, const Rect& clip, const std::array<glm::vec2, 4>& corners) {
+  if (!clipped) return false;
+  const Rect b = Bounds(corners);
+  const glm::vec2 margin = b.max - b.min;
+  return b.max.x + margin.x < clip.min.x || b.min.x - margin.x > clip.max.x ||
+         b.max.y + margin.y < clip.min.y || b.min.y - margin.y > clip.max.y;
+}
+
 bool IsNestedCanvas(const Canvas* canvas) {
   for (SceneObject* p = canvas->Owner()->Parent(); p; p = p->Parent())
     if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled()) return true;
@@ -325,11 +336,12 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
     if (draw) {
       if (button) button->RefreshTint(interactable, engine_.time.time);
       if (!ambient_)
-        if (const auto* animator = object->GetComponent<Animator>(); animator && animator->IsLooping()) {
+        if (const auto* animator = object->GetComponent<Animator>();
+            animator && animator->IsLooping()) {
           ambient_ = true;
           ambientRoot_ = object;
         }
-      if (graphic && alpha > 0) {
+      if (graphic && alpha > 0 && !ClippedAwayNode(node.clipped, node.clip, node.corners)) {
         placement.tint = Color{1, 1, 1, alpha};
         const size_t first = drawList_.items.size();
         graphic->Populate(drawList_, placement);

@@ -98,7 +98,8 @@ class ColorController : public engine::Component {
   // has said where each cube's faces lie in it (cube c: vertices [start[c], start[c + 1])), so
   // that a nearly finished model draws no more than a fresh one. Without a layout painted cubes
   // show their own faces and merged meshes.
-  void SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh, std::vector<uint32_t> cubeVertexStart);
+  void SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
+                         std::vector<uint32_t> cubeVertexStart);
   [[nodiscard]] bool PaintsInFaceMesh() const { return !faceMesh_.expired(); }
   // Shows `cube`'s faces painted in `color` (its alpha aside) in the group face mesh; false when
   // the group does not paint in place or the cube is not one it laid out.

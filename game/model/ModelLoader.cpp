@@ -48,7 +48,8 @@ engine::MeshRenderer* AddRenderer(engine::SceneObject& o, engine::MaterialPtr ma
 // merges, so the vertices come out the same to the bit. The triangles are kept by the way they
 // face, so a renderer draws only the sides a view can see. `cubeVertexStart`, when given, gets
 // where each cube's vertices begin, and the end.
-std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes, std::string name,
+std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes,
+                                         std::string name,
                                          std::vector<uint32_t>* cubeVertexStart = nullptr) {
   std::vector<engine::CombineInstance> instances;
   instances.reserve(cubes.size() * 2);

@@ -135,7 +135,8 @@ bool DrawFrameIfChanged(engine::Engine& engine, GlRenderer& renderer, FrameSkip&
   if (changed) skip.changedAt = now;
   bool draw = changed;
   if (!draw && ambient.h != skip.shownAmbient)
-    draw = skip.ambientFramesPerSecond > 0 && now - skip.shownAt >= 1.0 / skip.ambientFramesPerSecond &&
+    draw = skip.ambientFramesPerSecond > 0 &&
+           now - skip.shownAt >= 1.0 / skip.ambientFramesPerSecond &&
            now - skip.changedAt <= skip.ambientSeconds;
   if (!draw) {
     ++skip.skipped;

@@ -73,7 +73,8 @@ struct GlRenderer::Impl {
     bool valid = false;
     bool instanceArrays = false;  // attributes 3..7 read the instance buffer
     bool painted = false;         // the paint attribute reads paintVbo
-    bool directions = false;      // the indices come by facing direction (Mesh::GroupTrianglesByDirection)
+    bool directions =
+        false;  // the indices come by facing direction (Mesh::GroupTrianglesByDirection)
     std::array<uint32_t, engine::Mesh::DIRECTION_RANGE_COUNT + 1> directionStart{};
   };
   struct TextureEntry {
@@ -416,8 +417,12 @@ struct GlRenderer::Impl {
     e.indexCount = static_cast<GLsizei>(indices.size());
     e.valid = e.indexCount > 0;
     e.directions = mesh.HasDirectionRanges();
-    for (int d = 0; d < engine::Mesh::DIRECTION_RANGE_COUNT; ++d) e.directionStart[static_cast<size_t>(d)] = mesh.DirectionRangeFirst(d);
-    e.directionStart[engine::Mesh::DIRECTION_RANGE_COUNT] = e.directions ? mesh.DirectionRangeFirst(engine::Mesh::DIRECTION_RANGE_COUNT - 1) + mesh.DirectionRangeCount(engine::Mesh::DIRECTION_RANGE_COUNT - 1) : 0;
+    for (int d = 0; d < engine::Mesh::DIRECTION_RANGE_COUNT; ++d)
+      e.directionStart[static_cast<size_t>(d)] = mesh.DirectionRangeFirst(d);
+    e.directionStart[engine::Mesh::DIRECTION_RANGE_COUNT] =
+        e.directions ? mesh.DirectionRangeFirst(engine::Mesh::DIRECTION_RANGE_COUNT - 1) +
+                           mesh.DirectionRangeCount(engine::Mesh::DIRECTION_RANGE_COUNT - 1)
+                     : 0;
     ++stats.meshUploads;
     if (e.valid) SyncPaint(e, mesh, true);
     return e.valid ? &e : nullptr;
@@ -666,7 +671,8 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
                               Offset(base + 16 * sizeof(float)));
         // Instances may face different ways: only a lone one draws by direction.
-        VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr, list.cameraForward);
+        VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr,
+                      list.cameraForward);
         for (const auto& [first, count] : drawRanges) {
           glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                   Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
@@ -1097,8 +1103,12 @@ void GlRenderer::RenderUi(const engine::ui::UiDrawList& list) { impl_->RenderUi(
 
 void GlRenderer::SetInstancing(bool enabled) { impl_->instancing = enabled; }
 bool GlRenderer::Instancing() const { return impl_->instancing; }
-void GlRenderer::SetDrawByDirection(bool enabled) { impl_->drawByDirection = enabled; }
-bool GlRenderer::DrawByDirection() const { return impl_->drawByDirection; }
+void GlRenderer::SetDrawByDirection(bool enabled) {
+  impl_->drawByDirection = enabled;
+}
+bool GlRenderer::DrawByDirection() const {
+  return impl_->drawByDirection;
+}
 GlLighting& GlRenderer::Lighting() { return impl_->lighting; }
 const GlRendererStats& GlRenderer::Stats() const { return impl_->stats; }
 size_t GlRenderer::CachedMeshCount() const { return impl_->meshes.size(); }

@@ -79,8 +79,9 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
   if (!renderer) return engine::Error{renderer.ErrorMessage()};
   if (options.msaaSamples > 0) glEnable(GL_MULTISAMPLE);
   SDL_Window* window = app->window_;
-  app->renderer_ = &gl::InstallRenderer(engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); },
-                                        options.skipUnchangedFrames ? &app->frameSkip_ : nullptr);
+  app->renderer_ = &gl::InstallRenderer(
+      engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); },
+      options.skipUnchangedFrames ? &app->frameSkip_ : nullptr);
   engine::LogInfo("Window: ", app->renderer_->Description());
 
   app->UpdateSizes();
@@ -190,7 +191,8 @@ bool SdlApp::RunFrame() {
   // Keep the frame-rate target by sleeping; a frame left out has no buffer swap to wait on
   // vertical sync, so without a target it waits one of 60 a second.
   double target = engine_.time.targetFrameRate > 0 ? 1.0 / engine_.time.targetFrameRate : 0.0;
-  if (target <= 0 && options_.skipUnchangedFrames && frameSkip_.drawn == drawnBefore) target = 1.0 / 60.0;
+  if (target <= 0 && options_.skipUnchangedFrames && frameSkip_.drawn == drawnBefore)
+    target = 1.0 / 60.0;
   if (target > 0) {
     for (;;) {
       const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /

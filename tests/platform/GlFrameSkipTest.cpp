@@ -42,9 +42,15 @@ TEST_F(GlFrameSkipTest, OnlyFramesThatChangeSomethingAreDrawn) {
     const char* what;
     std::function<void()> apply;
   } changes[] = {
-      {"camera turned", [&] { camera->GetTransform().SetRotation(engine::QuatFromEuler({25, 45, 0})); }},
+      {"camera turned",
+       [&] {
+         camera->GetTransform().SetRotation(engine::QuatFromEuler({25, 45, 0}));
+       }},
       {"zoomed", [&] { camera->SetOrthographicSize(2.5f); }},
-      {"cube moved", [&] { cube->GetTransform().SetPosition({0.1f, 0, 0}); }},
+      {"cube moved",
+       [&] {
+         cube->GetTransform().SetPosition({0.1f, 0, 0});
+       }},
       {"recoloured", [&] { cube->SetPropertyBlockColor(engine::COLOR_PROPERTY, Color::Green()); }},
       {"material changed", [&] { material->SetColor(Color::Blue()); }},
       {"painted", [&] { mesh->SetPaint(0, 4, Color::White()); }},
@@ -69,9 +75,10 @@ TEST_F(GlFrameSkipTest, AmbientMotionIsDrawnAtALowRateForAWhileAfterARealChange)
   button->AddComponent<engine::ui::RectTransform>()->Pin(glm::vec2(0.5f), {100, 60}, {});
   button->AddComponent<engine::ui::Image>()->SetColor(Color::White());
   auto pulse = std::make_shared<engine::ui::AnimatorController>();
-  engine::ui::AnimationState state{"Pulse", {engine::ui::AnimationTrack::FromTo(
-                                                engine::ui::AnimatedProperty::Scale, glm::vec4(1),
-                                                glm::vec4(1.5f), 0.5f)}};
+  engine::ui::AnimationState state{
+      "Pulse",
+      {engine::ui::AnimationTrack::FromTo(engine::ui::AnimatedProperty::Scale, glm::vec4(1),
+                                          glm::vec4(1.5f), 0.5f)}};
   state.loop = true;
   pulse->AddState(state);
   button->AddComponent<engine::ui::Animator>()->SetController(pulse);
@@ -93,7 +100,8 @@ TEST_F(GlFrameSkipTest, AmbientMotionIsDrawnAtALowRateForAWhileAfterARealChange)
   EXPECT_GE(drawn, 45);
   EXPECT_LE(drawn, 52);
   // A real change elsewhere wakes it again.
-  MakeRenderer(engine::MakeCubeMesh(), std::make_shared<engine::Material>("m", engine::MaterialKind::Lit, Color::Red()));
+  MakeRenderer(engine::MakeCubeMesh(),
+               std::make_shared<engine::Material>("m", engine::MaterialKind::Lit, Color::Red()));
   engine->StepFrames(1);
   EXPECT_TRUE(Frame(9.0));
   engine->StepFrames(1);

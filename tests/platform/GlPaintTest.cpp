@@ -32,7 +32,8 @@ std::shared_ptr<engine::Mesh> Block(bool byDirection) {
   for (int x = 0; x < 3; ++x)
     for (int y = 0; y < 2; ++y)
       for (int z = 0; z < 3; ++z)
-        instances.push_back({cube.get(), glm::translate(glm::mat4(1.0f), glm::vec3(x - 1, y, z - 1))});
+        instances.push_back(
+            {cube.get(), glm::translate(glm::mat4(1.0f), glm::vec3(x - 1, y, z - 1))});
   auto mesh = engine::CombineMeshes(instances);
   if (byDirection) mesh->GroupTrianglesByDirection();
   return mesh;
@@ -49,8 +50,8 @@ TEST_F(GlPaintTest, MeshKeptByDirectionDrawsTheSamePictureFromAboutHalfItsTriang
   MakeRenderer(mesh, material, {0.3f, -0.5f, 0.2f});
   const uint64_t all = mesh->TriangleCount();
   // From above, below, straight ahead and at odd angles, views that see one, two or three sides.
-  for (const glm::vec2 view : {glm::vec2(20, 45), glm::vec2(-35, 160), glm::vec2(0, 0), glm::vec2(90, 0),
-                               glm::vec2(60, -100), glm::vec2(10, 270)}) {
+  for (const glm::vec2 view : {glm::vec2(20, 45), glm::vec2(-35, 160), glm::vec2(0, 0),
+                               glm::vec2(90, 0), glm::vec2(60, -100), glm::vec2(10, 270)}) {
     camera->GetTransform().SetRotation(engine::QuatFromEuler({view.x, view.y, 0}));
     camera->GetTransform().SetPosition(camera->GetTransform().Rotation() * glm::vec3(0, 0, -20));
     renderer().SetDrawByDirection(false);
@@ -102,7 +103,8 @@ TEST_F(GlPaintTest, PaintedFacesLookLikeTheColourMaterialAndRepaintInPlace) {
   painted->SetEnabled(false);
 
   // The same cube as a number face mesh, painted through its vertices.
-  auto numbers = std::make_shared<Material>("number", MaterialKind::Numbered, Color{0.8f, 0.8f, 0.8f, 1});
+  auto numbers =
+      std::make_shared<Material>("number", MaterialKind::Numbered, Color{0.8f, 0.8f, 0.8f, 1});
   numbers->SetMainTexture(BarTexture());
   auto mesh = engine::MakeCubeMesh();
   mesh->GroupTrianglesByDirection();

@@ -198,7 +198,9 @@ TEST(MeshTest, TrianglesGroupedByDirectionKeepTheirOrderAndAnEditDropsTheRanges)
   const std::vector<uint32_t> before = m.Indices();
   m.GroupTrianglesByDirection();
   ASSERT_TRUE(m.HasDirectionRanges());
-  const auto range = [&](int d) { return std::pair{m.DirectionRangeFirst(d), m.DirectionRangeCount(d)}; };
+  const auto range = [&](int d) {
+    return std::pair{m.DirectionRangeFirst(d), m.DirectionRangeCount(d)};
+  };
   EXPECT_EQ(range(static_cast<int>(CubeFace::Top)), (std::pair<uint32_t, uint32_t>{0, 6}));
   EXPECT_EQ(range(static_cast<int>(CubeFace::Bottom)).second, 0u);
   EXPECT_EQ(range(static_cast<int>(CubeFace::Left)), (std::pair<uint32_t, uint32_t>{6, 6}));
@@ -231,7 +233,7 @@ TEST(MeshTest, PaintIsPerVertexAndListsItsChangesWithoutMovingTheVersion) {
   const uint64_t version = m->Version();
   const uint64_t start = m->PaintVersion();
   m->SetPaint(4, 4, FromRGBA8(10, 20, 30));
-  m->SetPaint(8, 4, FromRGBA8(10, 20, 30));  // touches the last change: one record
+  m->SetPaint(8, 4, FromRGBA8(10, 20, 30));    // touches the last change: one record
   m->SetPaint(20, 100, FromRGBA8(255, 0, 0));  // clipped to the mesh
   EXPECT_EQ(m->Version(), version);
   ASSERT_EQ(m->Paint().size(), 24u);
@@ -247,7 +249,8 @@ TEST(MeshTest, PaintIsPerVertexAndListsItsChangesWithoutMovingTheVersion) {
 
   // Changes older than the record keeps ask for everything.
   const uint64_t old = m->PaintVersion();
-  for (size_t i = 0; i < Mesh::PAINT_CHANGES_KEPT + 1; ++i) m->SetPaint(i % 2 == 0 ? 0 : 12, 2, Color::Green());
+  for (size_t i = 0; i < Mesh::PAINT_CHANGES_KEPT + 1; ++i)
+    m->SetPaint(i % 2 == 0 ? 0 : 12, 2, Color::Green());
   EXPECT_FALSE(m->PaintChangesSince(old, changes));
   m->ClearPaint();
   EXPECT_EQ(m->Paint()[23], 0u);

@@ -67,9 +67,11 @@ class ModelFixture : public EngineFixture {
   // The paint of cube c's vertices in its group face mesh (the loader lays faces out in cube
   // order), one value a vertex; 0 where unpainted.
   static std::vector<uint32_t> PaintOf(engine::SceneObject* root, int g, int c) {
-    const auto& mesh = *root->GetChild(static_cast<size_t>(g))->GetComponent<engine::MeshFilter>()->SharedMesh();
+    const auto& mesh =
+        *root->GetChild(static_cast<size_t>(g))->GetComponent<engine::MeshFilter>()->SharedMesh();
     size_t first = 0;
-    for (int i = 0; i < c; ++i) first += 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, i)->FaceMask()));
+    for (int i = 0; i < c; ++i)
+      first += 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, i)->FaceMask()));
     const size_t n = 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, c)->FaceMask()));
     if (mesh.Paint().empty()) return std::vector<uint32_t>(n, 0);
     return {mesh.Paint().begin() + static_cast<std::ptrdiff_t>(first),
@@ -80,7 +82,8 @@ class ModelFixture : public EngineFixture {
     const auto rgba = engine::ToRGBA8(color);
     const uint32_t want = rgba[0] | rgba[1] << 8 | rgba[2] << 16 | 0xFF000000u;
     const std::vector<uint32_t> paint = PaintOf(root, g, c);
-    return !paint.empty() && std::all_of(paint.begin(), paint.end(), [want](uint32_t p) { return p == want; });
+    return !paint.empty() &&
+           std::all_of(paint.begin(), paint.end(), [want](uint32_t p) { return p == want; });
   }
   static bool Unpainted(engine::SceneObject* root, int g, int c) {
     const std::vector<uint32_t> paint = PaintOf(root, g, c);

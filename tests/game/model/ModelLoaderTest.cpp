@@ -127,7 +127,8 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
   for (size_t c = 0; c < asset.groups[0].cubes.size(); ++c) Cube(fresh, 0, static_cast<int>(c))->CollectFaces(waiting, false);
   auto fromWaiting = engine::CombineMeshes(waiting);
   fromWaiting->GroupTrianglesByDirection();
-  EXPECT_TRUE(SameMesh(*fromWaiting, *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
+  EXPECT_TRUE(
+      SameMesh(*fromWaiting, *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
 }
 
 TEST_F(ModelLoaderTest, CaptureGivesBackTheAssetAndRefusesWhatTheFormatCannotHold) {
