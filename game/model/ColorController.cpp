@@ -338,6 +338,8 @@ engine::SceneObject* ColorController::CombineMesh(
   renderer->SetReceiveShadows(false);
   auto mesh = engine::CombineMeshes(instances);
   mesh->SetName(NEW_MESH);
+  // Cube bodies (the rebuild) keep all six sides: a view draws the three it can see.
+  mesh->GroupTrianglesByDirection();
   renderer->SetSharedMaterial(SharedMaterials::CurrentColor());
   renderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, currentColor);
   filter->SetSharedMesh(std::move(mesh));
