@@ -89,7 +89,13 @@ std::shared_ptr<engine::Texture> BarTexture() {
   return texture;
 }
 
-TEST_F(GlPaintTest, PaintedFacesLookLikeTheColourMaterialAndRepaintInPlace) {
+class GlPaintApiTest : public GlPaintTest, public testing::WithParamInterface<platform::gl::GlApi> {
+ protected:
+  void SetUp() override { Open({256, 256, GetParam()}); }
+};
+
+TEST_P(GlPaintApiTest, PaintedFacesLookLikeTheColourMaterialAndRepaintInPlace) {
+  ASSERT_EQ(renderer().Api(), GetParam());
   MakeCamera(2.5f, 25, 30);
   // Paint is kept at 8 bits a channel, as the voxelizer samples colours.
   const Color paintBlue = engine::FromRGBA8(51, 102, 204);
@@ -140,6 +146,13 @@ TEST_F(GlPaintTest, PaintedFacesLookLikeTheColourMaterialAndRepaintInPlace) {
   ASSERT_TRUE(again.Ok());
   EXPECT_TRUE(SameImage(*again, *want));
 }
+
+INSTANTIATE_TEST_SUITE_P(Apis, GlPaintApiTest,
+                         testing::Values(platform::gl::GlApi::DesktopCore, platform::gl::GlApi::ES),
+                         [](const auto& apiInfo) {
+                           return apiInfo.param == platform::gl::GlApi::ES ? std::string("Es3")
+                                                                           : std::string("Core");
+                         });
 
 }  // namespace
 }  // namespace platform_tests
