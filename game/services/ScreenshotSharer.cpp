@@ -183,7 +183,9 @@ engine::Result<std::string> ShareUIController::SharePNG() {
       engine::LogError("Timelapse not saved: ", saved.ErrorMessage());
     }
   }
-  if (GetEngine().Get<engine::DeviceServices>().SetClipboardText(BuildMessage()))
+  auto& device = GetEngine().Get<engine::DeviceServices>();
+  (void)device.SharePicture(path, BuildMessage());
+  if (device.SetClipboardText(BuildMessage()))
     status += "\n" + localization.GetTranslation("Share/copied");
   engine::LogInfo("Shared picture saved to ", path);
   ShowStatus(status);

@@ -31,6 +31,8 @@ struct WindowOptions {
   bool audio = true;
   // Stops after this many frames (0: until the player quits); for smoke tests and batch runs.
   int64_t maxFrames = 0;
+  // The caller's loop keeps the frame rate (the browser's main loop): RunFrame does not wait.
+  bool externalPacing = false;
 };
 
 class SdlApp {
