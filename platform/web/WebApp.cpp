@@ -22,8 +22,18 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/web/WebPlatformServices.h"
 
-// platform/web/library.js: brings in what SDL needs of emscripten's runtime.
-extern "C" void tessera_web_runtime();
+// platform/web/library.js
+extern "C" {
+void tessera_web_runtime();  // brings in what SDL needs of emscripten's runtime
+void tessera_web_mount_storage(const char* dir);
+void tessera_web_sync_storage();
+int tessera_web_syncs();
+int tessera_web_syncing();
+void tessera_web_watch_visibility();
+double tessera_web_page_width();
+double tessera_web_page_height();
+void tessera_web_report_failure(const char* text);
+}
 
 namespace platform::web {
 namespace {
@@ -46,51 +56,6 @@ struct WebGame {
 };
 
 WebGame* g_game = nullptr;
-
-EM_JS(void, MountStorageJs, (const char* dir), {
-  const path = UTF8ToString(dir);
-  FS.mkdirTree(path);
-  FS.mount(IDBFS, {}, path);
-  FS.syncfs(
-      true, (err) = > {
-        if (err) console.error('tessera: the saved data could not be read', err);
-        Module._tessera_storage_loaded();
-      });
-});
-
-// One write-back at a time; a request during one runs once it is done.
-EM_JS(void, SyncStorageJs, (), {
-  if (Module.tesseraSyncing) {
-    Module.tesseraSyncAgain = true;
-    return;
-  }
-  Module.tesseraSyncing = true;
-  const done = (err) = > {
-    if (err) console.error('tessera: the data could not be stored', err);
-    if (Module.tesseraSyncAgain) {
-      Module.tesseraSyncAgain = false;
-      FS.syncfs(false, done);
-      return;
-    }
-    Module.tesseraSyncing = false;
-    Module.tesseraSyncs = (Module.tesseraSyncs || 0) + 1;
-  };
-  FS.syncfs(false, done);
-});
-
-EM_JS(void, WatchPageVisibilityJs, (), {
-  const hidden = () = > Module._tessera_page_hidden(1);
-  document.addEventListener('visibilitychange',
-                            () = > Module._tessera_page_hidden(document.hidden ? 1 : 0));
-  window.addEventListener('pagehide', hidden);
-});
-
-EM_JS(void, ReportFailureJs, (const char* text), {
-  if (Module.tesseraFailed) Module.tesseraFailed(UTF8ToString(text));
-});
-
-EM_JS(int, PageSyncsJs, (), { return Module.tesseraSyncs || 0; });
-EM_JS(int, PageSyncingJs, (), { return Module.tesseraSyncing ? 1 : 0; });
 
 void OnFileChanged() {
   if (g_game) g_game->storageDirty = true;
@@ -118,7 +83,7 @@ void Frame(void* data) {
   }
   if (game->storageDirty) {
     game->storageDirty = false;
-    SyncStorageJs();
+    tessera_web_sync_storage();
   }
 }
 
@@ -126,8 +91,8 @@ void Start(WebGame& game) {
   engine::files::SetChangeObserver(&OnFileChanged);
   sdl::WindowOptions window;
   // The canvas takes the page's size; SDL follows it when the page resizes or turns.
-  const double cssWidth = EM_ASM_DOUBLE({ return window.innerWidth; });
-  const double cssHeight = EM_ASM_DOUBLE({ return window.innerHeight; });
+  const double cssWidth = tessera_web_page_width();
+  const double cssHeight = tessera_web_page_height();
   window.width = std::max(1, static_cast<int>(cssWidth));
   window.height = std::max(1, static_cast<int>(cssHeight));
   window.externalPacing = true;
@@ -137,7 +102,7 @@ void Start(WebGame& game) {
     game.failed = true;
     game.error = app.ErrorMessage();
     engine::LogError("tessera: ", game.error);
-    ReportFailureJs(game.error.c_str());
+    tessera_web_report_failure(game.error.c_str());
     return;
   }
   game.app = std::move(*app);
@@ -145,7 +110,7 @@ void Start(WebGame& game) {
   SDL_AddEventWatch(&CountPresses, &game);
   if (game.buildScene) game.buildScene(game.engine);
   game.started = true;
-  WatchPageVisibilityJs();
+  tessera_web_watch_visibility();
   emscripten_set_main_loop_arg(&Frame, &game, 0, 0);
 }
 
@@ -159,8 +124,8 @@ std::string ProbeText() {
   probe["frames"] = game->app->FramesRun();
   probe["fps"] = game->fps;
   probe["presses"] = game->presses;
-  probe["syncs"] = PageSyncsJs();
-  probe["syncing"] = PageSyncingJs() != 0 || game->storageDirty;
+  probe["syncs"] = tessera_web_syncs();
+  probe["syncing"] = tessera_web_syncing() != 0 || game->storageDirty;
   const auto* manager = tessera::GameManager::Instance;
   probe["state"] = manager ? static_cast<int>(manager->GameState()) : -1;
   probe["playing"] = tessera::PlayerController::isPlay;
@@ -183,7 +148,7 @@ void StartInBrowser(const WebAppOptions& options, std::function<void(engine::Eng
   g_game = new WebGame();  // lives as long as the page
   g_game->options = options;
   g_game->buildScene = std::move(buildScene);
-  MountStorageJs(options.dataDir.c_str());
+  tessera_web_mount_storage(options.dataDir.c_str());
 }
 
 }  // namespace platform::web
@@ -203,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE void tessera_page_hidden(int hidden) {
   game->engine.NotifyApplicationFocus(hidden == 0);
   if (hidden) {
     game->storageDirty = false;
-    platform::web::SyncStorageJs();
+    tessera_web_sync_storage();
   }
 }
 

@@ -2,7 +2,11 @@
 // through SwiftShader, driven by puppeteer-core with touches sent through the DevTools
 // protocol. The steps play one game through (gallery, a model, zoom, painting, back, reload,
 // offline) and wait on the game's own state probe, never on fixed times.
-// Usage: node run-tests.mjs SITE [SCREENSHOT_DIR]   (CHROMIUM or TESSERA_CHROMIUM: the browser)
+// Usage: node run-tests.mjs [--budgets] SITE [SCREENSHOT_DIR]
+//   (TESSERA_CHROMIUM or CHROMIUM: the browser, else chromium on PATH)
+// The timing budgets (the first draw, the frame rate while painting) are printed; --budgets (the
+// browser's benchmark) fails when they are missed. The suite itself does not time anything: on
+// a busy machine SwiftShader is slow.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,8 +14,8 @@ import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { serve } from './serve.mjs';
 
-const site = process.argv[2];
-const shots = process.argv[3] || '';
+const enforceBudgets = process.argv.includes('--budgets');
+const [site, shots = ''] = process.argv.slice(2).filter((a) => a !== '--budgets');
 if (!site || !fs.existsSync(path.join(site, 'index.html'))) {
   console.error('usage: node run-tests.mjs SITE [SCREENSHOT_DIR] (SITE: build-web/site, from scripts/web-build)');
   process.exit(2);
@@ -54,6 +58,12 @@ async function step(name, body) {
 }
 function check(condition, what) {
   if (!condition) throw new Error(what);
+}
+const missedBudgets = [];
+function budget(condition, what) {
+  if (condition) return;
+  if (enforceBudgets) throw new Error(`budget missed: ${what}`);
+  missedBudgets.push(what);
 }
 
 const chromium = findChromium();
@@ -138,6 +148,7 @@ async function load() {
 
 // ---- the steps ----
 let painted = 0;
+let thumbnails = [];
 
 await step('the download stays within its budget (compressed)', async () => {
   let total = 0;
@@ -152,9 +163,97 @@ await step('the gallery draws', async () => {
   console.log(`     first frame ${seconds.toFixed(2)} s after navigation`);
   await frames(5);
   await screenshot('gallery');
-  check(seconds < FIRST_DRAW_SECONDS, `the first frame took ${seconds.toFixed(2)} s`);
+  budget(seconds < FIRST_DRAW_SECONDS, `the first frame took ${seconds.toFixed(2)} s (budget ${FIRST_DRAW_SECONDS} s)`);
   const p = await probe();
   check(p.drawable[0] === WIDTH && p.drawable[1] === HEIGHT, `the canvas is ${p.drawable}`);
+});
+
+await step('a tap is counted once and opens a model', async () => {
+  const before = await probe();
+  await tap(90, 310);
+  const open = await waitFor('the model on screen', (p) => p.playing);
+  check(open.presses === before.presses + 1, `one tap made ${open.presses - before.presses} presses`);
+  await frames(10);
+  await screenshot('tutorial');
+  // A first start offers the tutorial: skipped here.
+  await tap(270, 603);
+  await frames(30);
+  await screenshot('model');
+});
+
+await step('a pinch zooms', async () => {
+  const before = (await probe()).zoom;
+  const cx = WIDTH / 2, cy = HEIGHT / 2;
+  await touch('touchStart', [[cx - 60, cy], [cx + 60, cy]]);
+  await frames(2);
+  for (let i = 1; i <= 10; ++i) {
+    await touch('touchMove', [[cx - 60 - 12 * i, cy], [cx + 60 + 12 * i, cy]]);
+    await frames(1);
+  }
+  await touch('touchEnd', []);
+  const after = await waitFor('a closer view', (p) => p.zoom < before * 0.9, 10000);
+  console.log(`     zoom ${before.toFixed(2)} -> ${after.zoom.toFixed(2)}`);
+  await screenshot('zoomed');
+});
+
+await step('a hold and a drag paint cubes', async () => {
+  const before = await probe();
+  // On a cube with the chosen number (1, the first colour), then along that row of them.
+  const path = [[290, 605], [270, 604], [250, 603], [230, 602], [210, 600], [190, 598], [170, 596], [150, 594],
+    [130, 592], [110, 590], [90, 588]];
+  await touch('touchStart', [path[0]]);
+  await waitFor('the first cube painted under the held finger', (p) => p.painted > before.painted, 10000);
+  const began = Date.now(), firstFrame = (await probe()).frames;
+  for (const point of path.slice(1)) {
+    await touch('touchMove', [point]);
+    await frames(3);
+  }
+  const p = await probe();
+  const fps = (p.frames - firstFrame) / ((Date.now() - began) / 1000);
+  await touch('touchEnd', []);
+  await frames(5);
+  painted = (await probe()).painted;
+  console.log(`     ${painted} cubes painted; ${fps.toFixed(1)} frames a second while painting`);
+  await screenshot('painted');
+  check(painted >= 2, `only ${painted} cubes painted`);
+  budget(fps >= PAINT_FPS, `${fps.toFixed(1)} frames a second while painting (budget ${PAINT_FPS})`);
+});
+
+await step('back to the gallery shows the thumbnail', async () => {
+  await tap(54, 54);  // the back arrow
+  await waitFor('the gallery', (p) => !p.playing);
+  const saved = await waitFor('the progress stored', (p) => !p.syncing && p.syncs > 0);
+  check(saved.syncs > 0, 'nothing was written to the storage');
+  const files = await dataFiles();
+  thumbnails = files.filter((f) => f.endsWith('.png'));
+  check(thumbnails.length > 0, `no thumbnail among ${files.join(', ')}`);
+  await frames(20);
+  await screenshot('gallery-after');
+});
+
+await step('a reload finds the progress', async () => {
+  await load();
+  const files = await dataFiles();
+  for (const t of thumbnails) check(files.includes(t), `${t} is gone after the reload`);
+  await tap(90, 310);
+  const open = await waitFor('the model on screen', (p) => p.playing);
+  await frames(10);
+  check(open.painted === painted, `${open.painted} cubes painted after the reload, ${painted} before`);
+  await tap(54, 54);
+  await waitFor('the gallery', (p) => !p.playing && !p.syncing);
+});
+
+await step('the page works offline after the first load', async () => {
+  const controlled = await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    return !!navigator.serviceWorker.controller;
+  });
+  check(controlled, 'no service worker controls the page');
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+  await load();
+  await frames(5);
+  await screenshot('offline');
 });
 
 const results_summary = () => {
@@ -167,5 +266,6 @@ await browser.close();
 server.close();
 fs.rmSync(profile, { recursive: true, force: true });
 const failed = results_summary();
+if (missedBudgets.length) console.log('budgets missed (not failures here; --budgets makes them so):\n  ' + missedBudgets.join('\n  '));
 if (failed && consoleLines.length) console.log('the page said:\n  ' + consoleLines.slice(-30).join('\n  '));
 process.exit(failed ? 1 : 0);
