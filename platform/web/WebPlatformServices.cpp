@@ -31,7 +31,8 @@ void WebPlatformServices::ShowAlert(const std::string& title, const std::string&
   current_ = this;
   const int id = nextAlert_++;
   pending_[id] = std::move(onClose);
-  tessera_web_show_dialog(id, title.c_str(), message.c_str(), firstButton.c_str(), secondButton.c_str());
+  tessera_web_show_dialog(id, title.c_str(), message.c_str(), firstButton.c_str(),
+                          secondButton.c_str());
 }
 
 void WebPlatformServices::AlertClosed(int id, bool first) {
