@@ -256,6 +256,16 @@ await step('the page works offline after the first load', async () => {
   await screenshot('offline');
 });
 
+await step('the page follows the pixel ratio and turns with the phone', async () => {
+  await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await load();
+  await waitFor('a portrait canvas at twice the points', (p) => p.drawable[0] === 720 && p.drawable[1] === 1280, 10000);
+  await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await waitFor('the canvas turned', (p) => p.drawable[0] === 1280 && p.drawable[1] === 720, 10000);
+  await frames(5);
+  await screenshot('landscape');
+});
+
 const results_summary = () => {
   const passed = results.filter((r) => r.ok).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
