@@ -78,7 +78,6 @@ const args = [
   // A closed network: nothing of the browser's own reaches out.
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
   '--disable-quic', '--no-default-browser-check', '--disable-extensions', '--mute-audio',
-  '--autoplay-policy=no-user-gesture-required',
   `--user-data-dir=${profile}`, `--window-size=${WIDTH},${HEIGHT}`,
 ];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -168,9 +167,14 @@ await step('the gallery draws', async () => {
   check(p.drawable[0] === WIDTH && p.drawable[1] === HEIGHT, `the canvas is ${p.drawable}`);
 });
 
-await step('a tap is counted once and opens a model', async () => {
+const audioState = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+
+await step('a tap is counted once, opens a model and starts the sound', async () => {
   const before = await probe();
+  // (Headless chromium lets a page play before any touch, so only the after is checked.)
   await tap(90, 310);
+  const sound = await audioState();
+  check(sound === 'running', `the sound is ${sound} after the first touch`);
   const open = await waitFor('the model on screen', (p) => p.playing);
   check(open.presses === before.presses + 1, `one tap made ${open.presses - before.presses} presses`);
   await frames(10);
