@@ -14,7 +14,9 @@ using namespace engine;
 namespace {
 
 std::atomic<int> g_changes{0};
-void CountChange() { ++g_changes; }
+void CountChange() {
+  ++g_changes;
+}
 
 struct ObserverScope {
   ObserverScope() {
