@@ -39,7 +39,7 @@ class DeviceServices : public Service {
     record.push_back("clipboard:" + text);
     return false;
   }
-  // Hands a saved picture with its message to the device's share sheet (in the browser: the
+  // Hands a saved picture (PNG or GIF) with its message to the device's share sheet (in the browser: the
   // share sheet where there is one, a download otherwise); false where there is no such thing
   // (the desktop keeps the saved file).
   virtual bool SharePicture(const std::string& path, const std::string& /*message*/) {

@@ -108,7 +108,8 @@ mergeInto(LibraryManager.library, {
     }
     var name = UTF8ToString(path).split('/').pop();
     var text = UTF8ToString(message);
-    var file = new File([bytes], name, {type: 'image/png'});
+    var type = /\.gif$/i.test(name) ? 'image/gif' : 'image/png';
+    var file = new File([bytes], name, {type: type});
     var download = function() {
       var a = document.createElement('a');
       a.href = URL.createObjectURL(file);
