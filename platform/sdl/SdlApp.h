@@ -15,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Result.h"
+#include "platform/gl/GlFrame.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlInput.h"
 
@@ -33,6 +34,9 @@ struct WindowOptions {
   int64_t maxFrames = 0;
   // The caller's loop keeps the frame rate (the browser's main loop): RunFrame does not wait.
   bool externalPacing = false;
+  // Frames that would look like the one on screen are neither drawn nor presented, so a game at
+  // rest leaves the processor (and a phone's battery) alone.
+  bool skipUnchangedFrames = true;
 };
 
 class SdlApp {
@@ -53,6 +57,8 @@ class SdlApp {
   [[nodiscard]] gl::GlRenderer& Renderer() { return *renderer_; }
   [[nodiscard]] SdlInputMapper& InputMapper() { return input_; }
   [[nodiscard]] int64_t FramesRun() const { return frames_; }
+  // Frames drawn and left out (see WindowOptions::skipUnchangedFrames).
+  [[nodiscard]] const gl::FrameSkip& FrameSkipping() const { return frameSkip_; }
 
  private:
   SdlApp(engine::Engine& engine, const WindowOptions& options);
@@ -68,6 +74,7 @@ class SdlApp {
   uint64_t lastCounter_ = 0;
   double startSeconds_ = 0;
   int64_t frames_ = 0;
+  gl::FrameSkip frameSkip_;
 };
 
 // Opens the window, calls `buildScene` (if any) with everything installed, and runs the frame
