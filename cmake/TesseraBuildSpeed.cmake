@@ -93,3 +93,25 @@ function(tessera_fast_test_build target root)
   # for headers read by many files; a source in a unity unit is still read once.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
+
+# COST of tests given as NAME:SECONDS, which ctest starts longest first; a clean checkout has no
+# timings of its own to order by. Call it after the tests are declared. A name that is no test
+# (any more) is left alone.
+function(tessera_test_costs)
+  set(discovered "")
+  foreach(entry IN LISTS ARGN)
+    string(REGEX MATCH "^(.+):([0-9]+)$" matched "${entry}")
+    if(NOT matched)
+      message(FATAL_ERROR "tessera_test_costs: '${entry}' is not NAME:SECONDS")
+    endif()
+    if(TEST ${CMAKE_MATCH_1})
+      set_tests_properties(${CMAKE_MATCH_1} PROPERTIES COST ${CMAKE_MATCH_2})
+    else()
+      # A test gtest_discover_tests finds when ctest starts: set after its list is read.
+      string(APPEND discovered "set_tests_properties([=[${CMAKE_MATCH_1}]=] PROPERTIES COST ${CMAKE_MATCH_2})\n")
+    endif()
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/tessera_test_costs.cmake)
+  file(WRITE ${file} "${discovered}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
