@@ -27,7 +27,7 @@ endif()
 
 # Test sources compiled on their own (paths below tests/), each for a name it shares with a
 # neighbour: g_log (core/LifecycleTest), a Camera() helper beside engine::Camera, Image meaning
-# both engine::Image and engine::ui::Image, the ALL and COLORED list keys of the journeys, the
+# both engine::Image and engine::ui::Image, the ALL and COLORED list keys (journeys, gallery), the
 # BarTexture() of the GL scene tests.
 set(TESSERA_UNITY_ALONE
   engine/core/TaskTest.cpp
@@ -35,6 +35,7 @@ set(TESSERA_UNITY_ALONE
   engine/ui/HitTestTest.cpp
   game/e2e/ScreensJourneyTest.cpp
   game/e2e/TwoModelsByTouchTest.cpp
+  game/gallery/GalleryProgressTest.cpp
   platform/GlPaintTest.cpp)
 
 # The headers nearly every test reads, precompiled once per test binary.
