@@ -135,7 +135,10 @@ void AutoSave::SaveBeforeStop(bool keepPlaying) {
   const Fingerprint now = Take();
   if (player && model && model->ActiveInHierarchy() && now.record && now.record == written_.record) {
     // The gallery lists started models by their thumbnails: one goes with new progress.
-    if (!(now == pictured_) && !player->isQuit && !player->hasRebuild)
+    // Half-restored painting is no picture of the progress: the thumbnail waits for the next save.
+    const auto* setup = model->GetComponent<Model>();
+    const bool restoring = setup && setup->IsRestoring();
+    if (!(now == pictured_) && !player->isQuit && !player->hasRebuild && !restoring)
       if (CameraMovement* camera = player->cameraMovement.Get())
         if (auto* shot = camera->Owner()->GetComponent<TakeScreenShot>()) {
           shot->StartScreenShot("");
