@@ -158,10 +158,12 @@ engine::Task Autoplay::BackToGallery() {
 // An interstitial shown on the way back to the gallery covers the next model: the back key
 // closes it.
 engine::Task Autoplay::DismissAdvertisement() {
+  // Before the search of the whole scene, which runs before every stroke.
+  if (CharacterSelectManager::hasSelect) co_return;
   bool showing = false;
   for (HouseAdProvider* house : GetScene().FindObjectsOfType<HouseAdProvider>(false))
     showing = showing || house->ShowingInterstitial();
-  if (!showing || CharacterSelectManager::hasSelect) co_return;
+  if (!showing) co_return;
   GetInput().PushKey(engine::Key::Escape, true);
   co_await engine::NextFrame{};
   GetInput().PushKey(engine::Key::Escape, false);
@@ -287,9 +289,12 @@ std::vector<Autoplay::VisibleCube> Autoplay::FindVisible(engine::Engine& engine,
     }
     for (const glm::vec3& point : points) {
       const glm::vec2 at = glm::vec2(camera.WorldToScreenPoint(point));
-      if (at.x < 2 || at.y < 2 || at.x > screen.x - 2 || at.y > screen.y - 2 || input.IsPointerOverUi(at)) continue;
+      if (at.x < 2 || at.y < 2 || at.x > screen.x - 2 || at.y > screen.y - 2) continue;
+      // The ray before the UI: asking the UI lays out every screen, a ray is a lookup in the
+      // tree, and most points fail on the ray. The same point wins either way.
       engine::RaycastHit hit;
-      if (physics.Raycast(camera.ScreenPointToRay(at), hit, maxDistance) && hit.object == cube->Owner()) {
+      if (physics.Raycast(camera.ScreenPointToRay(at), hit, maxDistance) &&
+          hit.object == cube->Owner() && !input.IsPointerOverUi(at)) {
         visible.push_back({cube, at});
         break;
       }

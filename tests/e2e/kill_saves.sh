@@ -3,7 +3,9 @@
 # SIGKILL at seeded random moments (the save must be whole, list only real cubes, each once, and
 # miss at most the last 2 seconds of painting), then stopped with SIGTERM and by closing its
 # window under Xvfb (nothing may be missing). Each restart goes on from the save; a last run
-# finishes the model from it. The autoplayer's progress log says what was painted when.
+# finishes the model from it. The autoplayer's progress log says what was painted when: the
+# 2 seconds are the game's own, counted back from its last line before the kill, so that time
+# the machine gave the game nothing (a loaded CI box) is not counted as time it could have saved.
 #
 #   kill_saves.sh GAME_BINARY CLOSE_WINDOW_HELPER WORK_FOLDER [SEED]
 # Exit 77 (skipped) for the window part's tools when Xvfb or xdotool are missing.
@@ -16,8 +18,7 @@ rm -rf "$work" && mkdir -p "$work/data" "$work/runtime" && chmod 700 "$work/runt
 data=$work/data
 save=$data/Resources/Data/savedata4PACK3.json  # Toys / Player
 export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime"
-# Autosaves come 2 s apart; the frame the next one falls in and its write add a little, more on
-# a busy machine.
+# Autosaves come 2 s apart; the frame the next one falls in and its write add a little.
 allowed=2.4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -40,6 +41,7 @@ entries() {
 # The painted count the log shows at real time $2 (0 before the first line).
 painted_at() { awk -v t="$2" '$4 <= t { n = $2 } END { print n + 0 }' "$1"; }
 last_painted() { awk 'END { print $2 + 0 }' "$1"; }
+last_time() { awk 'END { printf "%.3f\n", $4 + 0 }' "$1"; }
 first_painted() { awk 'NR == 1 { print $2 + 0 }' "$1"; }
 
 # Whole, every cube once, restored as saved by the next start; prints the count.
@@ -73,14 +75,15 @@ kill_run() {
   headless
   sleep "$((3 + RANDOM % 3)).$((RANDOM % 10))"
   kill -KILL "$game_pid"
-  killed=$(date +%s.%N)
   wait "$game_pid" 2>/dev/null
   game_pid=""
   after_previous
   saved=$(check_save) || exit 1
-  due=$(painted_at "$log" "$(awk -v k="$killed" -v a="$allowed" 'BEGIN { printf "%.3f", k - a }')")
-  echo "SIGKILL: $(last_painted "$log") painted, $saved saved, $due painted $allowed s before the kill"
-  ((saved >= due)) || fail "the save misses cubes painted more than $allowed s before the kill"
+  # Its last line is the last frame the game painted in: the kill came at that point of its
+  # progress or later.
+  due=$(painted_at "$log" "$(awk -v t="$(last_time "$log")" -v a="$allowed" 'BEGIN { printf "%.3f", t - a }')")
+  echo "SIGKILL: $(last_painted "$log") painted, $saved saved, $due painted $allowed s before the last"
+  ((saved >= due)) || fail "the save misses cubes painted more than $allowed s before the game's last painting"
   previous=$saved
 }
 

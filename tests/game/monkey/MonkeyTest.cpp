@@ -285,6 +285,9 @@ class MonkeyTest : public testing_support::ShippedGameHarness,
   void CheckGroups() {
     engine::SceneObject* root = PlayerController::currentModel.Get();
     if (!root || !root->ActiveInHierarchy() || !PlayerController::isPlay) return;
+    // The painted cubes are listed only for the frames that compare them with the record.
+    const auto& data = tessera::Model::currentData;
+    const bool compare = data && frame_ % 5 == 0;
     std::set<std::pair<int, int>> painted;
     for (size_t g = 0; g < root->ChildCount(); ++g) {
       engine::SceneObject* groupObject = root->GetChild(g);
@@ -296,7 +299,7 @@ class MonkeyTest : public testing_support::ShippedGameHarness,
           ++total;
           if (cube->hasColored) {
             ++coloured;
-            painted.insert({static_cast<int>(g), static_cast<int>(c)});
+            if (compare) painted.insert({static_cast<int>(g), static_cast<int>(c)});
           }
         }
       int remaining = 0;
@@ -310,7 +313,7 @@ class MonkeyTest : public testing_support::ShippedGameHarness,
         Fail("group " + std::to_string(g) + ": " + std::to_string(coloured) + " painted + " +
              std::to_string(remaining) + " remaining != " + std::to_string(total) + " cubes");
     }
-    if (const auto& data = tessera::Model::currentData; data && frame_ % 5 == 0) {
+    if (compare) {
       std::set<std::pair<int, int>> recorded;
       if (data->listColoredObjectIndex)
         for (const auto& a : *data->listColoredObjectIndex)
