@@ -7,6 +7,7 @@
 #include "game/core/InitOnStart.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/ModelCallBack.h"
+#include "game/painting/PlayerController.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {

@@ -15,6 +15,7 @@
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
+#include "game/painting/PlayerController.h"
 #include "game/persistence/SaveStatus.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/PaintingLink.h"

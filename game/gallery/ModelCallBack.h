@@ -9,7 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListCell.h"
-#include "game/gallery/UnlockAction.h"
+#include "game/core/UnlockAction.h"
 
 namespace tessera {
 

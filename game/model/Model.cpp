@@ -15,6 +15,7 @@
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
+#include "game/ui/LoadingUIController.h"
 
 namespace tessera {
 

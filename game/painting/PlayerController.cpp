@@ -25,11 +25,13 @@
 #include "game/audio/SoundManager.h"
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
+#include "game/core/GameManager.h"
 #include "game/core/InitOnStart.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
@@ -42,6 +44,7 @@
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/ui/LoadingUIController.h"
 #include "game/ui/ScrollViewController.h"
 
 namespace tessera {
@@ -65,6 +68,12 @@ void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
 }
 
 }  // namespace
+
+PlayerController* PlayerController::Current() {
+  if (GameManager::Instance)
+    if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
+  return instance;
+}
 
 // --- Lifecycle -----------------------------------------------------------------------------------
 
@@ -875,11 +884,6 @@ void PlayerController::PaintAgain() {
 
 // --- Thumbnails ----------------------------------------------------------------------------------
 
-std::string PlayerController::ThumbnailPath(int packIndex, int modelIndex) {
-  return engine::paths::PersistentDataPath() + "/Resources/screenshots/pack" + std::to_string(packIndex) + "model" +
-         std::to_string(modelIndex) + ".png";
-}
-
 void PlayerController::StartLoadSprite() {
   CharacterManager* packs = CharacterManager::Instance;
   if (!packs) return;
@@ -899,22 +903,9 @@ void PlayerController::StartLoadSprite() {
   }
 }
 
-void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad) {
-  if (engine::files::Exists(ThumbnailPath(packIndex, modelIndex))) {
-    if (isLoad) {
-      // A thumbnail that cannot be shown leaves the model its stock picture.
-      if (engine::TexturePtr texture = GetTextureByIndex(packIndex, modelIndex))
-        pack[modelIndex].thisSprite = engine::ui::Sprite::Create(texture);
-      else
-        pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
-    }
-    const ModelColored colored{packIndex, modelIndex};
-    if (std::find(modelColoreds.begin(), modelColoreds.end(), colored) == modelColoreds.end())
-      modelColoreds.push_back(colored);
-    return;
-  }
-  if (!isLoad) return;
-  pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
+void PlayerController::LoadSprite(int packIndex, int modelIndex,
+                                  std::map<int, SpriteObject>& /*pack*/, bool isLoad) {
+  thumbnails.Load(packIndex, modelIndex, isLoad, ThumbnailSizeLimit(), StockPicture);
 }
 
 int PlayerController::ThumbnailSizeLimit() {
@@ -925,24 +916,11 @@ int PlayerController::ThumbnailSizeLimit() {
 }
 
 engine::TexturePtr PlayerController::GetTextureByIndex(int packIndex, int modelIndex) {
-  const std::string path = ThumbnailPath(packIndex, modelIndex);
-  engine::files::ReadFault fault = engine::files::ReadFault::None;
-  auto image = engine::LoadPng(path, ThumbnailSizeLimit(), &fault);
-  if (image) return std::make_shared<engine::Texture>(std::move(*image), path);
-  if (fault == engine::files::ReadFault::Missing) return nullptr;
-  if (fault == engine::files::ReadFault::NotAFile || fault == engine::files::ReadFault::Unreadable) {
-    engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown");
-    return nullptr;
-  }
-  // Damaged or oversized: kept for whoever wants to look, out of the way of the next capture.
-  auto aside = engine::files::KeepAside(path, "damaged");
-  engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown, and the file ",
-                     aside ? "is kept as '" + *aside + "'" : "could not be moved aside: " + aside.ErrorMessage());
-  return nullptr;
+  return ThumbnailCache::ReadTexture(packIndex, modelIndex, ThumbnailSizeLimit());
 }
 
 void PlayerController::StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite) {
-  if (auto pack = modelSprites.find(packIndex); pack != modelSprites.end() && pack->second.count(modelIndex)) {
+  if (thumbnails.Has(packIndex, modelIndex)) {
     GetModelSpriteByIndex(packIndex, modelIndex, objectUseSprite);
     return;
   }
@@ -966,7 +944,7 @@ engine::Task PlayerController::GetSpriteTask(int packIndex, int modelIndex,
 engine::ui::Sprite PlayerController::GetModelSpriteByIndex(int packIndex, int modelIndex,
                                                            engine::SceneObject* objectUseSprite) {
   auto& pack = modelSprites[packIndex];
-  const bool cached = pack.count(modelIndex) != 0;
+  const bool cached = thumbnails.Has(packIndex, modelIndex);
   if (!cached) LoadSprite(packIndex, modelIndex, pack, true);
   const engine::ui::Sprite sprite = pack[modelIndex].thisSprite;
   if (objectUseSprite)
@@ -978,17 +956,7 @@ engine::ui::Sprite PlayerController::GetModelSpriteByIndex(int packIndex, int mo
 
 void PlayerController::ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
                                            bool toOriginalTexture) {
-  const ModelColored colored{packIndex, modelIndex};
-  const auto found = std::find(modelColoreds.begin(), modelColoreds.end(), colored);
-  bool resized = false;
-  if (found == modelColoreds.end() && !toOriginalTexture) {
-    modelColoreds.push_back(colored);
-    resized = true;
-  } else if (toOriginalTexture && found != modelColoreds.end()) {
-    modelColoreds.erase(found);
-    resized = true;
-  }
-  if (resized)
+  if (thumbnails.SetColored(packIndex, modelIndex, !toOriginalTexture))
     if (engine::SceneObject* tab = coloredObjectTab.Get()) {
       const int count = static_cast<int>(modelColoreds.size());
       if (auto* init = tab->GetComponent<InitOnStart>()) init->totalCount = count;

@@ -23,10 +23,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameManager.h"
 #include "game/core/GameTypes.h"
-#include "game/gallery/CharacterSelectManager.h"
-#include "game/ui/LoadingUIController.h"
+#include "game/persistence/ThumbnailCache.h"
 
 namespace engine {
 class Camera;
@@ -37,11 +35,7 @@ namespace tessera {
 class CameraMovement;
 class ColorController;
 class CubeController;
-
-// The picture shown for a model in the gallery.
-struct SpriteObject {
-  engine::ui::Sprite thisSprite;
-};
+class LoadingUIController;
 
 class PlayerController : public engine::Component {
  public:
@@ -97,8 +91,10 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> objectCombineMeshs;
   std::vector<engine::Ref<engine::SceneObject>> coloredObject;
   int coloredObjectCount = 0;
-  std::vector<ModelColored> modelColoreds;
-  std::map<int, std::map<int, SpriteObject>> modelSprites;
+  // The gallery's pictures; the two fields below are its lists, under their usual names.
+  ThumbnailCache thumbnails;
+  std::vector<ModelColored>& modelColoreds = thumbnails.coloreds;
+  std::map<int, std::map<int, SpriteObject>>& modelSprites = thumbnails.sprites;
   engine::Ref<engine::ParticleSystem> pointEffect;
   engine::Ref<engine::ParticleSystem> cubePainted;
   engine::Ref<engine::SceneObject> remainCubeContainer;
@@ -135,11 +131,7 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> boosterButtons;
 
   // The controller the game talks to: the game state's, else the last one created.
-  static PlayerController* Current() {
-    if (GameManager::Instance)
-      if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
-    return instance;
-  }
+  static PlayerController* Current();
 
   // --- Lifecycle and model operations ------------------------------------------------------
   void CreateModel();
@@ -197,7 +189,7 @@ class PlayerController : public engine::Component {
   // Erases the model's progress and opens it fresh (the card asks for confirmation first).
   void PaintAgain();
 
-  // --- Thumbnails --------------------------------------------------------------------------
+  // --- Thumbnails (kept by `thumbnails`) ----------------------------------------------------
   void StartLoadSprite();
   void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
   // Empty when the file is missing, unreadable, damaged or larger than a thumbnail can be (a
@@ -211,7 +203,9 @@ class PlayerController : public engine::Component {
   void ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
                            bool toOriginalTexture);
   // The thumbnail file of a model (persistent data folder, 0-based indexes).
-  static std::string ThumbnailPath(int packIndex, int modelIndex);
+  static std::string ThumbnailPath(int packIndex, int modelIndex) {
+    return ThumbnailCache::Path(packIndex, modelIndex);
+  }
 
   // The replay in progress, if any (stopped when the rebuild is left or the model goes).
   [[nodiscard]] bool RebuildRunning() const { return rebuildTask_.Running(); }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
-#include "game/gallery/UnlockAction.h"
+#include "game/core/UnlockAction.h"
 
 namespace tessera {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "authoring/SampleModels.h"
 #include "engine/io/Files.h"
-#include "game/model/SampleModels.h"
 #include "modelgen/Preview.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "authoring/ModelBuilder.h"
 #include "engine/core/Core.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
-#include "game/model/ModelBuilder.h"
 #include "game/model/ModelLoader.h"
 #include "game/painting/PlayerController.h"
 #include "support/EngineFixture.h"

@@ -37,6 +37,7 @@
 #include "game/services/HouseAdProvider.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/ColorButtonController.h"
+#include "game/ui/LoadingUIController.h"
 #include "support/ShippedGameHarness.h"
 
 namespace {

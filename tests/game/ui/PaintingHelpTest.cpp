@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "engine/io/Settings.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
+#include "game/core/GameManager.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
-#include "engine/render/RenderWorld.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/painting/LastCubesOutline.h"
