@@ -1,12 +1,12 @@
 // PlayerController: the painting controller. Owns the model on screen (create, change, resume,
-// leave), turns held touches into painted cubes, keeps the selected colour and its badge, the hint
-// and the bomb, saves progress, plays the completion rebuild and carries the gallery's thumbnail
-// cache. Does not move the camera (CameraMovement decides which touches paint) nor draw the UI.
+// leave), turns held touches into painted cubes (the strokes are PaintStroke's), keeps the
+// selected colour and its badge, the hint and the bomb, saves progress, plays the completion
+// rebuild and hands the gallery its thumbnails (kept by ThumbnailCache). Does not move the camera
+// (CameraMovement decides which touches paint) nor draw the UI.
 #pragma once
 
 #include <deque>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
+#include "game/painting/PaintStroke.h"
 #include "game/persistence/ThumbnailCache.h"
 
 namespace engine {
@@ -212,7 +213,7 @@ class PlayerController : public engine::Component {
   // The model on screen has at least one painted cube: only then is it saved, pictured and listed.
   [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
   // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
-  [[nodiscard]] size_t PendingPathCubes() const { return paintPath_.size(); }
+  [[nodiscard]] size_t PendingPathCubes() const { return stroke_.Pending(); }
   // The fault of the last model asset that could not be loaded; empty after a good load.
   [[nodiscard]] const std::string& LastLoadError() const { return lastLoadError_; }
 
@@ -235,11 +236,7 @@ class PlayerController : public engine::Component {
   void HideBadge();
   void PaintCube(engine::SceneObject* object, CubeController* cube);
   [[nodiscard]] bool CanPaint(engine::SceneObject* object, const CubeController* cube) const;
-  [[nodiscard]] float CubeSizeOnScreen(const engine::Camera& camera) const;
-  void CollectPaintPath(glm::vec2 from, glm::vec2 to);
-  void PaintNextOnPath();
   void ClearPaintPath();
-  void EndStroke();
   void UpdateBoosterButtons();
   void SetRootRenderers(bool enabled);
   void StopRebuildTask();
@@ -251,13 +248,9 @@ class PlayerController : public engine::Component {
   engine::Connection completeLoading_;
   engine::TaskHandle rebuildTask_;
   std::string lastLoadError_;
-  // The current touch began on a screen control (or before painting was live): it never paints
-  // nor bombs, for its whole length.
-  bool touchIgnored_ = false;
-  std::optional<glm::vec2> lastPaintPointer_;
-  std::deque<engine::Ref<engine::SceneObject>> paintPath_;
-  // The finger has lifted while path cubes were still queued: the stroke ends when they are painted.
-  bool strokeEndPending_ = false;
+  // The touch strokes: what a held finger paints, and when the stroke ends.
+  PaintStroke stroke_{*this};
+  friend class PaintStroke;
 };
 
 }  // namespace tessera
