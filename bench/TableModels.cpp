@@ -8,7 +8,7 @@
 
 #include "Figures.h"
 #include "authoring/SampleModels.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/gallery/PackList.h"

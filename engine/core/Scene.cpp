@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace engine {
 

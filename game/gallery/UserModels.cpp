@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/gallery/PackList.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
