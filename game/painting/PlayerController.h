@@ -37,6 +37,7 @@ class CameraMovement;
 class ColorController;
 class CubeController;
 class LoadingUIController;
+class RebuildReplay;
 
 class PlayerController : public engine::Component {
  public:
@@ -209,7 +210,7 @@ class PlayerController : public engine::Component {
   }
 
   // The replay in progress, if any (stopped when the rebuild is left or the model goes).
-  [[nodiscard]] bool RebuildRunning() const { return rebuildTask_.Running(); }
+  [[nodiscard]] bool RebuildRunning() const;
   // The model on screen has at least one painted cube: only then is it saved, pictured and listed.
   [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
   // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
@@ -238,7 +239,9 @@ class PlayerController : public engine::Component {
   [[nodiscard]] bool CanPaint(engine::SceneObject* object, const CubeController* cube) const;
   void ClearPaintPath();
   void UpdateBoosterButtons();
-  void SetRootRenderers(bool enabled);
+  friend class RebuildReplay;
+  // The completion rebuild, a component beside this one (made when missing).
+  RebuildReplay* Replay();
   void StopRebuildTask();
   bool ShowHint(bool useMagnifier);
   void StartNextSpriteTask();
@@ -246,7 +249,6 @@ class PlayerController : public engine::Component {
 
   engine::Connection gameStateChanged_;
   engine::Connection completeLoading_;
-  engine::TaskHandle rebuildTask_;
   std::string lastLoadError_;
   // The touch strokes: what a held finger paints, and when the stroke ends.
   PaintStroke stroke_{*this};
