@@ -2,6 +2,7 @@
 // reads as empty once its target is destroyed. Does not own anything; single-threaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {

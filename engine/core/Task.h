@@ -3,11 +3,12 @@
 // condition, or another task. Does not run on other threads; never resumes a stopped task.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
+
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 

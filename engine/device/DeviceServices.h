@@ -39,6 +39,13 @@ class DeviceServices : public Service {
     record.push_back("clipboard:" + text);
     return false;
   }
+  // Hands a saved picture (PNG or GIF) with its message to the device's share sheet (in the
+  // browser: the share sheet where there is one, a download otherwise); false where there is no
+  // such thing (the desktop keeps the saved file).
+  virtual bool SharePicture(const std::string& path, const std::string& /*message*/) {
+    record.push_back("share:" + path);
+    return false;
+  }
   // Leaderboards and achievements: no provider here, so initialising never succeeds.
   virtual bool GameServicesAvailable() const { return false; }
   virtual bool GameServicesInitialised() const { return false; }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/i18n/NumberText.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
@@ -25,9 +26,7 @@ std::string FormatArg::ToText(int zeroWidth) const {
     return negative ? "-" + digits : digits;
   }
   if (const auto* d = std::get_if<double>(&value_)) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *d);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+    return ShortestNumberText(*d);
   }
   return std::get<std::string>(value_);
 }

@@ -24,6 +24,23 @@ void FileWriter::DropQueuedLocked(const std::string& path) {
 
 uint64_t FileWriter::Queue(const std::string& path, Render render) {
   uint64_t ticket = 0;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The browser build has no threads: the write happens here, and is finished when asked.
+  {
+    std::lock_guard lock(mutex_);
+    ticket = nextTicket_++;
+    DropQueuedLocked(path);
+  }
+  Result<void> result;
+  try {
+    result = files::WriteText(path, render());
+  } catch (const std::exception& e) {
+    result = MakeError("cannot write '" + path + "': " + e.what());
+  }
+  std::lock_guard lock(mutex_);
+  finished_.push_back({path, ticket, std::move(result)});
+  return ticket;
+#else
   {
     std::lock_guard lock(mutex_);
     ticket = nextTicket_++;
@@ -33,6 +50,7 @@ uint64_t FileWriter::Queue(const std::string& path, Render render) {
   }
   changed_.notify_all();
   return ticket;
+#endif
 }
 
 Result<void> FileWriter::WriteNow(const std::string& path, const std::string& text) {

@@ -31,6 +31,12 @@ std::map<std::string, std::string> g_held;
 std::string g_readErrorPath;
 int g_readError = 0;
 
+std::atomic<ChangeObserver> g_changeObserver{nullptr};
+
+void NotifyChange() {
+  if (ChangeObserver observer = g_changeObserver.load()) observer();
+}
+
 std::string Key(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
 Error IoError(const std::string& what, const std::string& path) {
@@ -100,6 +106,7 @@ Result<void> WriteAtomic(const std::string& path, const void* data, size_t size)
     ::unlink(temp.c_str());
     return e;
   }
+  NotifyChange();
   return {};
 }
 
@@ -184,12 +191,23 @@ std::string StampNow() {
 
 // rename() that never replaces an existing file.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has neither the flag nor hard links; one page runs one thread, so
+  // nothing can appear between the look and the rename.
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the flag: a hard link cannot replace either.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+#endif
 }
 
 Result<std::string> Aside(const std::string& path, const std::string& label, bool copy) {
@@ -300,6 +318,7 @@ Result<void> Delete(const std::string& path) {
     return MakeError("cannot delete '" + path + "': it is not a file");
   fs::remove(path, ec);
   if (ec) return MakeError("cannot delete '" + path + "': " + ec.message());
+  NotifyChange();
   return {};
 }
 
@@ -322,7 +341,12 @@ Result<void> Rename(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec) return MakeError("cannot rename '" + from + "' to '" + to + "': " + ec.message());
+  NotifyChange();
   return {};
+}
+
+void SetChangeObserver(ChangeObserver observer) {
+  g_changeObserver.store(observer);
 }
 
 std::vector<std::string> List(const std::string& folder) {

@@ -93,4 +93,9 @@ void SetWriteError(int osError, long afterBytes = 0);
 // `osError` as a failing disk does; an empty path clears.
 void SetReadError(const std::string& path, int osError);
 
+// Called after each file this module writes, replaces, renames or deletes (from the thread that
+// did it): the browser build copies its data folder to the page's storage then. Null: none.
+using ChangeObserver = void (*)();
+void SetChangeObserver(ChangeObserver observer);
+
 }  // namespace engine::files

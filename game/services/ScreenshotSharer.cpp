@@ -192,6 +192,7 @@ engine::Result<std::string> ShareUIController::SharePNG() {
     ShowStatus(localization.GetTranslation("Share/failed"));
     return engine::MakeError(saved.ErrorMessage());
   }
+  (void)GetEngine().Get<engine::DeviceServices>().SharePicture(path, BuildMessage());
   engine::LogInfo("Shared picture saved to ", path);
   FinishShare(localization.Format("Share/saved", {path}));
   return path;
@@ -217,6 +218,7 @@ engine::Result<std::string> ShareUIController::ShareTimelapse() {
     return engine::MakeError(saved.ErrorMessage());
   }
   engine::LogInfo("Shared timelapse saved to ", path);
+  (void)GetEngine().Get<engine::DeviceServices>().SharePicture(path, BuildMessage());
   FinishShare(localization.Format("Share/timelapseSaved", {path}));
   return path;
 }

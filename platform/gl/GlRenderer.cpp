@@ -1,7 +1,5 @@
 #include "platform/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
+#include "platform/gl/GlHeaders.h"
 #include "platform/gl/GlShaders.h"
 
 namespace platform::gl {
@@ -155,8 +154,8 @@ struct GlRenderer::Impl {
   std::vector<std::pair<uint32_t, uint32_t>> drawRanges;
 
   bool Init() {
-    api = epoxy_is_desktop_gl() ? GlApi::DesktopCore : GlApi::ES;
-    const int version = epoxy_gl_version();
+    api = ContextIsDesktopGl() ? GlApi::DesktopCore : GlApi::ES;
+    const int version = ContextGlVersion();
     const auto* glVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description = std::string(glVersion ? glVersion : "?") + " | " + (glRenderer ? glRenderer : "?");

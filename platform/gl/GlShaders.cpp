@@ -1,9 +1,9 @@
 #include "platform/gl/GlShaders.h"
 
-#include <epoxy/gl.h>
-
 #include <string>
 #include <vector>
+
+#include "platform/gl/GlHeaders.h"
 
 namespace platform::gl {
 namespace {

@@ -1,7 +1,5 @@
 #include "platform/sdl/SdlApp.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +10,7 @@
 #include "engine/render/RenderWorld.h"
 #include "platform/QuitSignals.h"
 #include "platform/gl/GlFrame.h"
+#include "platform/gl/GlHeaders.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlPlatformServices.h"
 
@@ -26,6 +25,9 @@ constexpr double MAX_FRAME_SECONDS = 0.25;
 // The window in points: the asked size, shrunk to fit the usable screen with its shape kept.
 glm::ivec2 FittedSize(const WindowOptions& options) {
   glm::ivec2 size{std::max(options.width, 1), std::max(options.height, 1)};
+#ifdef __EMSCRIPTEN__
+  return size;  // the page's size: nothing to leave room for
+#endif
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return size;
   // Leave room for the window's title bar.
@@ -44,9 +46,16 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
     return engine::MakeError(std::string("SDL video: ") + SDL_GetError());
   std::unique_ptr<SdlApp> app(new SdlApp(engine, options));
 
+#ifdef __EMSCRIPTEN__
+  // WebGL2.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -69,7 +78,8 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
     if (samples == 0) break;
   }
   if (!app->window_ || !app->context_)
-    return engine::MakeError(std::string("SDL: no OpenGL 3.3 core window (") + SDL_GetError() + ")");
+    return engine::MakeError(std::string("SDL: no OpenGL 3.3 core / ES 3.0 window (") +
+                             SDL_GetError() + ")");
   SDL_GL_MakeCurrent(app->window_, app->context_);
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
     engine::LogInfo("Window: no vertical sync; the frame-rate target paces the loop");
@@ -77,7 +87,10 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
   const SDL_GLContext context = app->context_;
   auto renderer = gl::GlRenderer::Create([context] { return SDL_GL_GetCurrentContext() == context; });
   if (!renderer) return engine::Error{renderer.ErrorMessage()};
+#ifndef __EMSCRIPTEN__
+  // GL ES (WebGL) has no switch: a multisampled buffer always is.
   if (options.msaaSamples > 0) glEnable(GL_MULTISAMPLE);
+#endif
   SDL_Window* window = app->window_;
   app->renderer_ = &gl::InstallRenderer(
       engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); },
@@ -189,11 +202,12 @@ bool SdlApp::RunFrame() {
   ++frames_;
 
   // Keep the frame-rate target by sleeping; a frame left out has no buffer swap to wait on
-  // vertical sync, so without a target it waits one of 60 a second.
+  // vertical sync, so without a target it waits one of 60 a second. The browser paces its own
+  // main loop (a wait here would stall the page).
   double target = engine_.time.targetFrameRate > 0 ? 1.0 / engine_.time.targetFrameRate : 0.0;
   if (target <= 0 && options_.skipUnchangedFrames && frameSkip_.drawn == drawnBefore)
     target = 1.0 / 60.0;
-  if (target > 0) {
+  if (!options_.externalPacing && target > 0) {
     for (;;) {
       const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
                              static_cast<double>(frequency);

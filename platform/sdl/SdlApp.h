@@ -32,6 +32,8 @@ struct WindowOptions {
   bool audio = true;
   // Stops after this many frames (0: until the player quits); for smoke tests and batch runs.
   int64_t maxFrames = 0;
+  // The caller's loop keeps the frame rate (the browser's main loop): RunFrame does not wait.
+  bool externalPacing = false;
   // Frames that would look like the one on screen are neither drawn nor presented, so a game at
   // rest leaves the processor (and a phone's battery) alone.
   bool skipUnchangedFrames = true;

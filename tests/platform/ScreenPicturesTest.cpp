@@ -147,6 +147,9 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     m.ShowDailyRewardBtn();
     m.ShowWatchForCoinsBtn();
     Picture("gallery");
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
+    Picture("painted-models");
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
     m.ShowSettingsUI();
     Picture("settings");
     m.HideSettingsUI();

@@ -5,6 +5,7 @@
 
 #include "engine/i18n/Localization.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ TEST_F(ScreenshotSharerTest, ShareSavesASanitisedPngPerShareAndCopiesTheFilledMe
   ASSERT_TRUE(saved) << saved.ErrorMessage();
   EXPECT_EQ(saved->Width(), Sharer().CapturedScreenshot()->GetImage().Width());
   EXPECT_EQ(Clipboard(), "Tessera Game #TesseraGame 0 [other]");
+  // The saved file, not the picture in memory, goes to the share sheet of a device that has one.
+  const auto& asked = engine->Get<engine::DeviceServices>().record;
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "share:" + *first), asked.end());
   EXPECT_NE(ShareScreen().statusText->GetText().find(*first), std::string::npos) << "says where it went";
 
   auto second = ShareScreen().SharePNG();
