@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "app/autoplay/Autoplay.h"
+#include "app/import/ModelImport.h"
 #include "app/scene/GameScene.h"
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/image/Image.h"
 #include "engine/io/CommandLine.h"
 #include "engine/io/Paths.h"
 #include "game/core/GameManager.h"
-#include "app/import/ModelImport.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/PackList.h"
 #include "game/gallery/UserModels.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "Figures.h"
-#include "engine/core/Log.h"
+#include "authoring/SampleModels.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/gallery/PackList.h"
-#include "game/model/SampleModels.h"
 
 namespace bench {
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "BenchSupport.h"
+#include "authoring/SampleModels.h"
 #include "engine/core/Core.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
@@ -18,7 +19,6 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
-#include "game/model/SampleModels.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/JsonData.h"
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
+#include "authoring/SampleModels.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -27,7 +28,6 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
-#include "game/model/SampleModels.h"
 #include "game/painting/PlayerController.h"
 #include "game/painting/TakeScreenShot.h"
 

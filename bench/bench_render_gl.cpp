@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/core/Core.h"
-#include "engine/core/Log.h"
 #include "engine/math/Euler.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshCombine.h"

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "authoring/ModelBuilder.h"
+#include "engine/base/Log.h"
 #include "engine/core/Core.h"
-#include "engine/core/Log.h"
 #include "engine/io/Files.h"
 #include "engine/math/Euler.h"
 #include "engine/render/Camera.h"
@@ -26,7 +27,6 @@
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/ModelAsset.h"
-#include "game/model/ModelBuilder.h"
 #include "game/model/ModelLoader.h"
 #include "platform/gl/GlFrame.h"
 #include "platform/headless/HeadlessContext.h"

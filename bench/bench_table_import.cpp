@@ -13,7 +13,7 @@
 
 #include "Figures.h"
 #include "app/import/ModelImport.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"

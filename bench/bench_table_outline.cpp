@@ -20,7 +20,7 @@
 #include "TableModels.h"
 #include "app/scene/GameScene.h"
 #include "engine/core/Core.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/ui/RecyclingList.h"

@@ -34,7 +34,7 @@
 #include "TableModels.h"
 #include "app/scene/GameScene.h"
 #include "engine/core/Core.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"

@@ -24,9 +24,9 @@
 #endif
 
 #include "Figures.h"
+#include "engine/base/Log.h"
 #include "Sources.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/MeshCollider.h"

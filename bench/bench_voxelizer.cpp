@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/io/Files.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxelizerScene.h"

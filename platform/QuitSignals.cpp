@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"

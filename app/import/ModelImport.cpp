@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "app/import/StockPicture.h"
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "game/gallery/UserModels.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxReader.h"
@@ -45,7 +46,9 @@ engine::Image FlatPicture(const ModelAsset& asset) {
   for (const GroupAsset& g : asset.groups) {
     const int width = total ? static_cast<int>(g.cubes.size() * PICTURE_SIZE / total) : 0;
     const auto c = g.originalColor;
-    const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const auto byte = [](float v) {
+      return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     for (int i = x; i < std::min(PICTURE_SIZE, x + width); ++i)
       for (int y = 0; y < PICTURE_SIZE; ++y) image.SetPixelBytes(i, y, {byte(c.r), byte(c.g), byte(c.b), 255});
     x += width;

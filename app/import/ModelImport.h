@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/image/Image.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/model/ModelAsset.h"

@@ -3,7 +3,7 @@
 // renderer into a square picture. Does not change the asset.
 #pragma once
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/image/Image.h"
 #include "game/model/ModelAsset.h"
 

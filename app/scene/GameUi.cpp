@@ -25,6 +25,7 @@
 #include "game/gallery/ModelPackCallBack.h"
 #include "game/gallery/PopUpController.h"
 #include "game/painting/LastCubesOutline.h"
+#include "game/painting/PlayerController.h"
 #include "game/ui/CenteredGrid.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/ColorSelect.h"

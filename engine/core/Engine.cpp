@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Settings.h"
 

@@ -9,21 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Service.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 
 class Settings;
-
-// Base of engine services (Input, Physics, Audio, …): created on first use, one per engine.
-class Service {
- public:
-  virtual ~Service() = default;
-  // Frame hooks; a service overrides what it needs.
-  virtual void BeginFrame() {}   // before Start/Update: input polled, caches refreshed
-  virtual void EndFrame() {}     // after deferred destruction
-};
 
 enum class FramePhase { Render };
 

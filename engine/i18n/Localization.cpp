@@ -4,7 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/i18n/NumberText.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"

@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/Result.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
-#include "engine/core/Result.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/image/Image.h"
 
 namespace engine {

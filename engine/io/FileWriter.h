@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
+#include "engine/base/Service.h"
 
 namespace engine {
+
+class Engine;
 
 class FileWriter : public Service {
  public:

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshFilter.h"

@@ -9,8 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/base/Result.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Result.h"
 #include "engine/image/Image.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Color.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"

@@ -11,7 +11,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/ui/UiTypes.h"
 
 namespace engine {

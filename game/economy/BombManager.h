@@ -3,8 +3,8 @@
 // Does not arm or use bombs: the painting controller does.
 #pragma once
 
+#include "game/core/UnlockAction.h"
 #include "game/economy/BoosterStock.h"
-#include "game/gallery/UnlockAction.h"
 
 namespace tessera {
 

@@ -5,10 +5,10 @@
 
 #include "game/core/KeepFirstInstance.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/io/Settings.h"
-#include "engine/core/Log.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/i18n/Localization.h"
 #include "engine/io/Settings.h"

@@ -1,7 +1,7 @@
 #include "game/gallery/CharacterManager.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/io/Settings.h"
 
 namespace tessera {

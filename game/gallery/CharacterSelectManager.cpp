@@ -8,6 +8,7 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/ColoredListFilter.h"
 #include "game/gallery/ModelCallBack.h"
+#include "game/painting/PlayerController.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {

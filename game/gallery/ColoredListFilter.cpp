@@ -6,6 +6,7 @@
 #include "engine/ui/RecyclingList.h"
 #include "engine/ui/Text.h"
 #include "game/core/InitOnStart.h"
+#include "game/painting/PlayerController.h"
 #include "game/persistence/ModelProgress.h"
 #include "game/ui/PaintingLink.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/i18n/Localization.h"
 #include "engine/io/FileWriter.h"
@@ -19,6 +19,7 @@
 #include "game/gallery/ColoredListFilter.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
+#include "game/painting/PlayerController.h"
 #include "game/persistence/ModelProgress.h"
 #include "game/persistence/SaveStatus.h"
 #include "game/ui/LoadingUIController.h"

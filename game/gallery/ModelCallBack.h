@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/ListCell.h"
 #include "engine/ui/Text.h"
-#include "game/gallery/UnlockAction.h"
+#include "game/core/UnlockAction.h"
 
 namespace tessera {
 

@@ -7,12 +7,12 @@
 #include "engine/io/Settings.h"
 #include "engine/ui/Button.h"
 #include "game/core/GameManager.h"
+#include "game/core/UnlockAction.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
-#include "game/gallery/UnlockAction.h"
 #include "game/services/AdDisplayer.h"
 
 namespace tessera {

@@ -3,13 +3,13 @@
 #include <map>
 #include <memory>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Texture.h"
-#include "game/model/ModelLoader.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/model/ModelLoader.h"
 
 namespace tessera {
 namespace {

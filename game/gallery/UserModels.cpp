@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "game/gallery/PackList.h"
 #include "game/model/ModelLoader.h"
-#include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
+#include "game/persistence/ThumbnailCache.h"
 
 namespace tessera {
 namespace {
@@ -151,14 +151,16 @@ engine::Result<void> UserModels::Remove(int modelIndex, int packIndex) {
   // The entry goes first: a model listed without its files would fail to open.
   if (auto saved = Save(*models); !saved) return saved;
   const auto save = [packIndex](int m) { return DataController::GetSaveDataFilePath(m + 1, packIndex + 1); };
-  for (const std::string& file : {engine::files::Join(Folder(), name + std::string(ModelAsset::EXTENSION)),
-                                  engine::files::Join(Folder(), name + ".png"), save(modelIndex),
-                                  PlayerController::ThumbnailPath(packIndex, modelIndex)})
+  for (const std::string& file :
+       {engine::files::Join(Folder(), name + std::string(ModelAsset::EXTENSION)),
+        engine::files::Join(Folder(), name + ".png"), save(modelIndex),
+        ThumbnailCache::Path(packIndex, modelIndex)})
     if (auto gone = engine::files::Delete(file); !gone) engine::LogError("My models: ", gone.ErrorMessage());
   // Progress is kept by place in the pack: the models after the removed one move down with theirs.
   for (int m = modelIndex + 1; m <= static_cast<int>(models->size()); ++m) {
     if (auto moved = MoveIfThere(save(m), save(m - 1)); !moved) engine::LogError("My models: ", moved.ErrorMessage());
-    if (auto moved = MoveIfThere(PlayerController::ThumbnailPath(packIndex, m), PlayerController::ThumbnailPath(packIndex, m - 1));
+    if (auto moved =
+            MoveIfThere(ThumbnailCache::Path(packIndex, m), ThumbnailCache::Path(packIndex, m - 1));
         !moved)
       engine::LogError("My models: ", moved.ErrorMessage());
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/image/Image.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/model/ModelAsset.h"

@@ -4,7 +4,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "game/camera/CameraMovement.h"
@@ -15,6 +15,7 @@
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
+#include "game/ui/LoadingUIController.h"
 
 namespace tessera {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "game/model/ModelAsset.h"
 
 namespace engine {

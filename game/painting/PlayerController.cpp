@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
@@ -25,11 +25,13 @@
 #include "game/audio/SoundManager.h"
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
+#include "game/core/GameManager.h"
 #include "game/core/InitOnStart.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
@@ -44,6 +46,7 @@
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/ui/LoadingUIController.h"
 #include "game/ui/ScrollViewController.h"
 
 namespace tessera {
@@ -52,10 +55,6 @@ namespace {
 
 TutorialStep CurrentTutorialStep() {
   return TutorialManager::Step();
-}
-
-bool IsLive(engine::TouchPhase phase) {
-  return phase != engine::TouchPhase::Ended && phase != engine::TouchPhase::Canceled;
 }
 
 void Play(Sound& sound) {
@@ -67,6 +66,12 @@ void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
 }
 
 }  // namespace
+
+PlayerController* PlayerController::Current() {
+  if (GameManager::Instance)
+    if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
+  return instance;
+}
 
 // --- Lifecycle -----------------------------------------------------------------------------------
 
@@ -109,7 +114,8 @@ void PlayerController::Update() {
   // A finger already down when painting goes live (the gallery tap that opened the model) is not
   // a paint stroke.
   engine::Input& input = GetEngine().Get<engine::Input>();
-  touchIgnored_ = input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) || input.TouchCount() > 0;
+  stroke_.IgnoreHeldTouch(input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) ||
+                          input.TouchCount() > 0);
 }
 
 void PlayerController::OnDestroy() {
@@ -312,61 +318,7 @@ engine::Camera* PlayerController::MainCamera() const {
 }
 
 void PlayerController::HandleTouch() {
-  engine::Input& input = GetEngine().Get<engine::Input>();
-  int liveTouches = 0;
-  for (int i = 0; i < input.TouchCount(); ++i)
-    if (IsLive(input.GetTouch(i).phase)) ++liveTouches;
-  const bool primaryHeld = input.GetMouseButton(engine::MOUSE_BUTTON_LEFT) ||
-                           (input.TouchCount() > 0 && IsLive(input.GetTouch(0).phase));
-  const bool touchBegan = input.GetMouseButtonDown(engine::MOUSE_BUTTON_LEFT) ||
-                          (input.TouchCount() > 0 && input.GetTouch(0).phase == engine::TouchPhase::Began);
-  // A tap on a button (the bomb's own, to disarm it) must never reach the cube behind it.
-  if (touchBegan) touchIgnored_ = input.IsPointerOverUi(input.MousePosition());
-
-  if (primaryHeld && !touchIgnored_ && activeBlock) {
-    ClearPaintPath();
-    engine::Camera* camera = MainCamera();
-    engine::RaycastHit hit;
-    if (camera && GetEngine().Get<engine::Physics>().Raycast(camera->ScreenPointToRay(input.MousePosition()), hit,
-                                                              PAINT_RAY_DISTANCE) &&
-        hit.object) {
-      auto* cube = hit.object->GetComponent<CubeController>();
-      if (cube && !cube->hasActiveBlock && !cube->hasColored) {
-        if (SoundManager::Instance) Play(SoundManager::Instance->bombPaint);
-        if (auto* bombs = BombManager::Instance) bombs->RemoveBombs(1);
-        if (auto* shake = camera->Owner()->GetComponent<CameraController>()) shake->ShakeCamera();
-        cube->ActiveBlock();
-        FinishActiveBlock();
-        // The spent bomb is stored with the cubes it painted.
-        if (auto* autoSave = GetComponent<AutoSave>()) autoSave->SaveAfterBooster();
-      }
-    }
-  } else if (primaryHeld && !touchIgnored_ && !canMove && liveTouches < 2) {
-    const glm::vec2 pointer = input.MousePosition();
-    CollectPaintPath(lastPaintPointer_.value_or(pointer), pointer);
-    lastPaintPointer_ = pointer;
-  } else if (!primaryHeld || liveTouches >= 2) {
-    lastPaintPointer_.reset();
-  }
-  // A second finger suspends painting, the queued path included.
-  if (liveTouches < 2) PaintNextOnPath();
-
-  const bool released = input.GetMouseButtonUp(engine::MOUSE_BUTTON_LEFT) ||
-                        (input.TouchCount() > 0 && !IsLive(input.GetTouch(0).phase));
-  if (released) {
-    touchIgnored_ = false;
-    lastPaintPointer_.reset();
-    if (isPainting) strokeEndPending_ = true;
-    canMove = true;
-  }
-  if (strokeEndPending_ && paintPath_.empty()) EndStroke();
-}
-
-void PlayerController::EndStroke() {
-  strokeEndPending_ = false;
-  if (!isPainting) return;
-  if (CurrentTutorialStep() == TutorialStep::Paint) CompletePaintTutorial.Raise();
-  isPainting = false;
+  stroke_.Update();
 }
 
 bool PlayerController::CanPaint(engine::SceneObject* object, const CubeController* cube) const {
@@ -377,59 +329,8 @@ bool PlayerController::CanPaint(engine::SceneObject* object, const CubeControlle
          (step == TutorialStep::Done || step == TutorialStep::Paint);
 }
 
-// How wide a cube of the selected colour shows on screen now, in pixels.
-float PlayerController::CubeSizeOnScreen(const engine::Camera& camera) const {
-  const CubeController* cube = nullptr;
-  if (ColorController* group = CurrentGroup())
-    for (const auto& ref : group->listCubeRemains)
-      if ((cube = ref.Get())) break;
-  if (!cube) return 0;
-  const engine::Transform& t = cube->GetTransform();
-  const glm::vec3 right = camera.GetTransform().Right();
-  const glm::vec3 a = camera.WorldToScreenPoint(t.Position());
-  const glm::vec3 b = camera.WorldToScreenPoint(t.Position() + right * t.LossyScale().x);
-  return glm::distance(glm::vec2(a), glm::vec2(b));
-}
-
-// One ray per frame would skip the cubes a quick drag crosses between two frames: look along the
-// whole segment, at most half a cube apart, and queue what can be painted in the order met.
-void PlayerController::CollectPaintPath(glm::vec2 from, glm::vec2 to) {
-  engine::Camera* camera = MainCamera();
-  if (!camera) return;
-  constexpr float FALLBACK_STEP_PIXELS = 8;
-  const float cubePixels = CubeSizeOnScreen(*camera);
-  const float step = cubePixels >= 2 ? cubePixels * 0.5f : FALLBACK_STEP_PIXELS;
-  const float length = glm::distance(from, to);
-  // A stroke across the whole screen is at most a few hundred rays; a runaway count is not.
-  const int samples = std::clamp(static_cast<int>(std::ceil(length / step)), 1, 4096);
-  auto& physics = GetEngine().Get<engine::Physics>();
-  for (int i = 1; i <= samples; ++i) {
-    const glm::vec2 point = glm::mix(from, to, static_cast<float>(i) / static_cast<float>(samples));
-    engine::RaycastHit hit;
-    if (!physics.Raycast(camera->ScreenPointToRay(point), hit, PAINT_RAY_DISTANCE) || !hit.object) continue;
-    engine::SceneObject* object = hit.object;
-    if (!CanPaint(object, object->GetComponent<CubeController>())) continue;
-    if (std::find(paintPath_.begin(), paintPath_.end(), engine::Ref<engine::SceneObject>(object)) == paintPath_.end())
-      paintPath_.emplace_back(object);
-  }
-}
-
-void PlayerController::PaintNextOnPath() {
-  while (!paintPath_.empty()) {
-    engine::SceneObject* object = paintPath_.front().Get();
-    paintPath_.pop_front();
-    if (!object) continue;
-    auto* cube = object->GetComponent<CubeController>();
-    if (!CanPaint(object, cube)) continue;  // painted meanwhile, or its colour is no longer the selected one
-    PaintCube(object, cube);
-    return;
-  }
-}
-
 void PlayerController::ClearPaintPath() {
-  paintPath_.clear();
-  lastPaintPointer_.reset();
-  if (strokeEndPending_) EndStroke();
+  stroke_.Clear();
 }
 
 void PlayerController::PaintCube(engine::SceneObject* object, CubeController* cube) {
@@ -827,11 +728,6 @@ void PlayerController::PaintAgain() {
 
 // --- Thumbnails ----------------------------------------------------------------------------------
 
-std::string PlayerController::ThumbnailPath(int packIndex, int modelIndex) {
-  return engine::paths::PersistentDataPath() + "/Resources/screenshots/pack" + std::to_string(packIndex) + "model" +
-         std::to_string(modelIndex) + ".png";
-}
-
 void PlayerController::StartLoadSprite() {
   CharacterManager* packs = CharacterManager::Instance;
   if (!packs) return;
@@ -851,22 +747,9 @@ void PlayerController::StartLoadSprite() {
   }
 }
 
-void PlayerController::LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad) {
-  if (engine::files::Exists(ThumbnailPath(packIndex, modelIndex))) {
-    if (isLoad) {
-      // A thumbnail that cannot be shown leaves the model its stock picture.
-      if (engine::TexturePtr texture = GetTextureByIndex(packIndex, modelIndex))
-        pack[modelIndex].thisSprite = engine::ui::Sprite::Create(texture);
-      else
-        pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
-    }
-    const ModelColored colored{packIndex, modelIndex};
-    if (std::find(modelColoreds.begin(), modelColoreds.end(), colored) == modelColoreds.end())
-      modelColoreds.push_back(colored);
-    return;
-  }
-  if (!isLoad) return;
-  pack[modelIndex].thisSprite = StockPicture(packIndex, modelIndex);
+void PlayerController::LoadSprite(int packIndex, int modelIndex,
+                                  std::map<int, SpriteObject>& /*pack*/, bool isLoad) {
+  thumbnails.Load(packIndex, modelIndex, isLoad, ThumbnailSizeLimit(), StockPicture);
 }
 
 int PlayerController::ThumbnailSizeLimit() {
@@ -877,24 +760,11 @@ int PlayerController::ThumbnailSizeLimit() {
 }
 
 engine::TexturePtr PlayerController::GetTextureByIndex(int packIndex, int modelIndex) {
-  const std::string path = ThumbnailPath(packIndex, modelIndex);
-  engine::files::ReadFault fault = engine::files::ReadFault::None;
-  auto image = engine::LoadPng(path, ThumbnailSizeLimit(), &fault);
-  if (image) return std::make_shared<engine::Texture>(std::move(*image), path);
-  if (fault == engine::files::ReadFault::Missing) return nullptr;
-  if (fault == engine::files::ReadFault::NotAFile || fault == engine::files::ReadFault::Unreadable) {
-    engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown");
-    return nullptr;
-  }
-  // Damaged or oversized: kept for whoever wants to look, out of the way of the next capture.
-  auto aside = engine::files::KeepAside(path, "damaged");
-  engine::LogWarning("Thumbnail: ", image.ErrorMessage(), "; the stock picture is shown, and the file ",
-                     aside ? "is kept as '" + *aside + "'" : "could not be moved aside: " + aside.ErrorMessage());
-  return nullptr;
+  return ThumbnailCache::ReadTexture(packIndex, modelIndex, ThumbnailSizeLimit());
 }
 
 void PlayerController::StartGetSprite(int packIndex, int modelIndex, engine::SceneObject* objectUseSprite) {
-  if (auto pack = modelSprites.find(packIndex); pack != modelSprites.end() && pack->second.count(modelIndex)) {
+  if (thumbnails.Has(packIndex, modelIndex)) {
     GetModelSpriteByIndex(packIndex, modelIndex, objectUseSprite);
     return;
   }
@@ -918,7 +788,7 @@ engine::Task PlayerController::GetSpriteTask(int packIndex, int modelIndex,
 engine::ui::Sprite PlayerController::GetModelSpriteByIndex(int packIndex, int modelIndex,
                                                            engine::SceneObject* objectUseSprite) {
   auto& pack = modelSprites[packIndex];
-  const bool cached = pack.count(modelIndex) != 0;
+  const bool cached = thumbnails.Has(packIndex, modelIndex);
   if (!cached) LoadSprite(packIndex, modelIndex, pack, true);
   const engine::ui::Sprite sprite = pack[modelIndex].thisSprite;
   if (objectUseSprite)
@@ -930,17 +800,7 @@ engine::ui::Sprite PlayerController::GetModelSpriteByIndex(int packIndex, int mo
 
 void PlayerController::ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
                                            bool toOriginalTexture) {
-  const ModelColored colored{packIndex, modelIndex};
-  const auto found = std::find(modelColoreds.begin(), modelColoreds.end(), colored);
-  bool resized = false;
-  if (found == modelColoreds.end() && !toOriginalTexture) {
-    modelColoreds.push_back(colored);
-    resized = true;
-  } else if (toOriginalTexture && found != modelColoreds.end()) {
-    modelColoreds.erase(found);
-    resized = true;
-  }
-  if (resized)
+  if (thumbnails.SetColored(packIndex, modelIndex, !toOriginalTexture))
     if (engine::SceneObject* tab = coloredObjectTab.Get()) {
       const int count = static_cast<int>(modelColoreds.size());
       if (auto* init = tab->GetComponent<InitOnStart>()) init->totalCount = count;

@@ -1,12 +1,12 @@
 // PlayerController: the painting controller. Owns the model on screen (create, change, resume,
-// leave), turns held touches into painted cubes, keeps the selected colour and its badge, the hint
-// and the bomb, saves progress, plays the completion rebuild and carries the gallery's thumbnail
-// cache. Does not move the camera (CameraMovement decides which touches paint) nor draw the UI.
+// leave), turns held touches into painted cubes (the strokes are PaintStroke's), keeps the
+// selected colour and its badge, the hint and the bomb, saves progress, plays the completion
+// rebuild and hands the gallery its thumbnails (kept by ThumbnailCache). Does not move the camera
+// (CameraMovement decides which touches paint) nor draw the UI.
 #pragma once
 
 #include <deque>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameManager.h"
 #include "game/core/GameTypes.h"
-#include "game/gallery/CharacterSelectManager.h"
-#include "game/ui/LoadingUIController.h"
+#include "game/painting/PaintStroke.h"
+#include "game/persistence/ThumbnailCache.h"
 
 namespace engine {
 class Camera;
@@ -37,12 +36,8 @@ namespace tessera {
 class CameraMovement;
 class ColorController;
 class CubeController;
+class LoadingUIController;
 class RebuildReplay;
-
-// The picture shown for a model in the gallery.
-struct SpriteObject {
-  engine::ui::Sprite thisSprite;
-};
 
 class PlayerController : public engine::Component {
  public:
@@ -98,8 +93,10 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> objectCombineMeshs;
   std::vector<engine::Ref<engine::SceneObject>> coloredObject;
   int coloredObjectCount = 0;
-  std::vector<ModelColored> modelColoreds;
-  std::map<int, std::map<int, SpriteObject>> modelSprites;
+  // The gallery's pictures; the two fields below are its lists, under their usual names.
+  ThumbnailCache thumbnails;
+  std::vector<ModelColored>& modelColoreds = thumbnails.coloreds;
+  std::map<int, std::map<int, SpriteObject>>& modelSprites = thumbnails.sprites;
   engine::Ref<engine::ParticleSystem> pointEffect;
   engine::Ref<engine::ParticleSystem> cubePainted;
   engine::Ref<engine::SceneObject> remainCubeContainer;
@@ -136,11 +133,7 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> boosterButtons;
 
   // The controller the game talks to: the game state's, else the last one created.
-  static PlayerController* Current() {
-    if (GameManager::Instance)
-      if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
-    return instance;
-  }
+  static PlayerController* Current();
 
   // --- Lifecycle and model operations ------------------------------------------------------
   void CreateModel();
@@ -198,7 +191,7 @@ class PlayerController : public engine::Component {
   // Erases the model's progress and opens it fresh (the card asks for confirmation first).
   void PaintAgain();
 
-  // --- Thumbnails --------------------------------------------------------------------------
+  // --- Thumbnails (kept by `thumbnails`) ----------------------------------------------------
   void StartLoadSprite();
   void LoadSprite(int packIndex, int modelIndex, std::map<int, SpriteObject>& pack, bool isLoad);
   // Empty when the file is missing, unreadable, damaged or larger than a thumbnail can be (a
@@ -212,14 +205,16 @@ class PlayerController : public engine::Component {
   void ChangeSpriteByIndex(int packIndex, int modelIndex, const engine::ui::Sprite& newSprite,
                            bool toOriginalTexture);
   // The thumbnail file of a model (persistent data folder, 0-based indexes).
-  static std::string ThumbnailPath(int packIndex, int modelIndex);
+  static std::string ThumbnailPath(int packIndex, int modelIndex) {
+    return ThumbnailCache::Path(packIndex, modelIndex);
+  }
 
   // The replay in progress, if any (stopped when the rebuild is left or the model goes).
   [[nodiscard]] bool RebuildRunning() const;
   // The model on screen has at least one painted cube: only then is it saved, pictured and listed.
   [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
   // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
-  [[nodiscard]] size_t PendingPathCubes() const { return paintPath_.size(); }
+  [[nodiscard]] size_t PendingPathCubes() const { return stroke_.Pending(); }
   // The fault of the last model asset that could not be loaded; empty after a good load.
   [[nodiscard]] const std::string& LastLoadError() const { return lastLoadError_; }
 
@@ -242,11 +237,7 @@ class PlayerController : public engine::Component {
   void HideBadge();
   void PaintCube(engine::SceneObject* object, CubeController* cube);
   [[nodiscard]] bool CanPaint(engine::SceneObject* object, const CubeController* cube) const;
-  [[nodiscard]] float CubeSizeOnScreen(const engine::Camera& camera) const;
-  void CollectPaintPath(glm::vec2 from, glm::vec2 to);
-  void PaintNextOnPath();
   void ClearPaintPath();
-  void EndStroke();
   void UpdateBoosterButtons();
   friend class RebuildReplay;
   // The completion rebuild, a component beside this one (made when missing).
@@ -259,13 +250,9 @@ class PlayerController : public engine::Component {
   engine::Connection gameStateChanged_;
   engine::Connection completeLoading_;
   std::string lastLoadError_;
-  // The current touch began on a screen control (or before painting was live): it never paints
-  // nor bombs, for its whole length.
-  bool touchIgnored_ = false;
-  std::optional<glm::vec2> lastPaintPointer_;
-  std::deque<engine::Ref<engine::SceneObject>> paintPath_;
-  // The finger has lifted while path cubes were still queued: the stroke ends when they are painted.
-  bool strokeEndPending_ = false;
+  // The touch strokes: what a held finger paints, and when the stroke ends.
+  PaintStroke stroke_{*this};
+  friend class PaintStroke;
 };
 
 }  // namespace tessera

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/io/FileWriter.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/Result.h"
 #include "engine/core/Component.h"
-#include "engine/core/Result.h"
 #include "game/persistence/JsonData.h"
 
 namespace tessera {

@@ -1,6 +1,6 @@
 #include "game/persistence/SaveStatus.h"
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/io/Files.h"
 #include "engine/io/Settings.h"
 

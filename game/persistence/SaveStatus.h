@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Result.h"
 
 namespace tessera {
 

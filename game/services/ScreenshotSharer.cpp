@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
@@ -13,15 +13,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/ScoreManager.h"
+#include "game/gallery/CharacterManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/SharedPicture.h"
 #include "game/services/Timelapse.h"
-#include "game/gallery/CharacterManager.h"
-#include "engine/ui/Font.h"
-#include "engine/ui/UiSystem.h"
 
 namespace tessera {
 

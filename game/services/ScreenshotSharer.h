@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
-#include "engine/core/Result.h"
 #include "engine/core/Task.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Image.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Result.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
-#include "engine/core/Result.h"
 #include "engine/core/Task.h"
 #include "engine/image/Image.h"
 #include "engine/math/Bounds.h"

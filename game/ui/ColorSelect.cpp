@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "game/model/ColorController.h"
+#include "game/painting/PlayerController.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {

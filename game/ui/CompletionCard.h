@@ -11,7 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
-#include "game/gallery/UnlockAction.h"
+#include "game/core/UnlockAction.h"
 
 namespace tessera {
 

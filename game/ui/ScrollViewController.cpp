@@ -2,19 +2,20 @@
 
 #include <string>
 
-#include "engine/core/Scene.h"
-#include "engine/ui/Button.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/io/Settings.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UiSystem.h"
 #include "game/model/ColorController.h"
+#include "game/painting/PlayerController.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/ColorSelect.h"
 #include "game/ui/ColourBlindMode.h"
 #include "game/ui/ColourSymbols.h"
-#include "engine/io/Settings.h"
 #include "game/ui/PaintingLink.h"
 
 namespace tessera {

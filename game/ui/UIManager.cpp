@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/device/DeviceServices.h"
@@ -21,8 +21,8 @@
 #include "game/economy/CoinManager.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
-#include "game/painting/PlayerController.h"
 #include "game/gallery/PopUpController.h"
+#include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
 

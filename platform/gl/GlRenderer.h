@@ -12,7 +12,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/image/Image.h"
 #include "engine/render/RenderBackend.h"
 

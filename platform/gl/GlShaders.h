@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 
 namespace platform::gl {
 

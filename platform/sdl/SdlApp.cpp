@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/Audio.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderWorld.h"

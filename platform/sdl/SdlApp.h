@@ -13,8 +13,8 @@
 
 #include <SDL.h>
 
+#include "engine/base/Result.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Result.h"
 #include "platform/gl/GlFrame.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlInput.h"

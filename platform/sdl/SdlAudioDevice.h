@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "engine/base/Result.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Result.h"
 
 namespace platform::sdl {
 

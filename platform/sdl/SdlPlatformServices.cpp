@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlPlatformServices.h"
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 
 namespace platform::sdl {
 

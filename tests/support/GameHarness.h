@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/scene/GameScene.h"
+#include "authoring/ModelBuilder.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/i18n/Localization.h"
@@ -29,7 +30,6 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelAsset.h"
-#include "game/model/ModelBuilder.h"
 #include "game/painting/PlayerController.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/ScrollViewController.h"

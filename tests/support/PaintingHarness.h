@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include "authoring/ModelBuilder.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Core.h"
 #include "engine/input/ScriptedInput.h"
@@ -32,7 +33,6 @@
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/ModelAsset.h"
-#include "game/model/ModelBuilder.h"
 #include "game/painting/AndroidBackButtonHandler.h"
 #include "game/painting/PlayerController.h"
 #include "game/painting/TakeScreenShot.h"

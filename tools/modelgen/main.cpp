@@ -1,14 +1,14 @@
-// tessera_modelgen: writes the sample models (built by SampleModels) and their stock pictures into
-// an assets folder, so the game has models to paint before the voxelizer exists.
+// tessera_modelgen: writes the sample models (built by SampleModels) and their stock pictures
+// (drawn as the voxelizer draws its own) into an assets folder, for the tests.
 //
 //   tessera_modelgen ASSETS_DIR        writes models/<pack>/<Name>.tmodel and pictures/<Name>.png
 //   tessera_modelgen --check ASSETS_DIR   exits 1 if a shipped model differs from its builder
 #include <cstdio>
 #include <string>
 
+#include "app/import/StockPicture.h"
+#include "authoring/SampleModels.h"
 #include "engine/io/Files.h"
-#include "game/model/SampleModels.h"
-#include "modelgen/Preview.h"
 
 namespace {
 
@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     const std::string pictures = engine::files::Join(assets, "pictures");
     if (auto made = engine::files::CreateDirectories(pictures); !made) return Fail(made.ErrorMessage());
     const std::string picture = engine::files::Join(pictures, entry.modelName + ".png");
-    if (auto saved = engine::SavePng(modelgen::RenderPreview(asset, PICTURE_SIZE), picture); !saved)
-      return Fail(saved.ErrorMessage());
+    auto drawn = voxelizer::RenderStockPicture(asset, PICTURE_SIZE);
+    if (!drawn) return Fail(drawn.ErrorMessage());
+    if (auto saved = engine::SavePng(*drawn, picture); !saved) return Fail(saved.ErrorMessage());
     std::printf("%s: %zu cubes in %zu colours, %zu bytes; %s\n", path.c_str(), asset.CubeCount(),
                 asset.groups.size(), bytes->size(), picture.c_str());
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxelizerScene.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "voxelizer/SourceSurface.h"
 
 namespace voxelizer {

@@ -142,8 +142,10 @@ std::optional<glm::ivec3> ParseTranslation(const std::string& text) {
 }
 
 engine::Color ColorOf(uint32_t rgba) {
-  return engine::Color(static_cast<float>(rgba & 0xff) / 255.0f, static_cast<float>((rgba >> 8) & 0xff) / 255.0f,
-                       static_cast<float>((rgba >> 16) & 0xff) / 255.0f, static_cast<float>((rgba >> 24) & 0xff) / 255.0f);
+  return engine::Color{static_cast<float>(rgba & 0xff) / 255.0f,
+                       static_cast<float>((rgba >> 8) & 0xff) / 255.0f,
+                       static_cast<float>((rgba >> 16) & 0xff) / 255.0f,
+                       static_cast<float>((rgba >> 24) & 0xff) / 255.0f};
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Result.h"
+#include "engine/base/Result.h"
 #include "engine/math/Color.h"
 
 namespace voxelizer {

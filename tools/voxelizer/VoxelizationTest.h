@@ -19,9 +19,9 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/base/Result.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/core/Result.h"
 #include "engine/core/Task.h"
 #include "engine/math/Color.h"
 #include "engine/physics/Collider.h"

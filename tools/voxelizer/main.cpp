@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "app/import/StockPicture.h"
+#include "engine/base/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/image/Image.h"
 #include "voxelizer/CommandLine.h"
 #include "voxelizer/MeshImporter.h"

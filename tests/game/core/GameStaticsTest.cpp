@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/input/ScriptedInput.h"
+#include "game/core/GameManager.h"
 #include "game/core/GameStatics.h"
 #include "game/economy/CoinManager.h"
 #include "game/services/AdDisplayer.h"

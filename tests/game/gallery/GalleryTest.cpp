@@ -9,6 +9,7 @@
 #include "game/gallery/ModelPackCallBack.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
+#include "game/ui/LoadingUIController.h"
 #include "support/GameHarness.h"
 
 namespace {

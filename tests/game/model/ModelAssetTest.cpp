@@ -5,9 +5,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "authoring/ModelBuilder.h"
 #include "engine/io/Files.h"
 #include "game/model/ModelAsset.h"
-#include "game/model/ModelBuilder.h"
 #include "game/model/ModelLoader.h"
 #include "support/TempDir.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "authoring/ModelBuilder.h"
 #include "engine/core/Core.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -16,7 +17,6 @@
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
-#include "game/model/ModelBuilder.h"
 #include "game/model/ModelLoader.h"
 #include "game/painting/PlayerController.h"
 #include "support/EngineFixture.h"

@@ -3,18 +3,18 @@
 // connectivity, capture for saving, and the shipped sample models.
 #include <gtest/gtest.h>
 
+#include "authoring/SampleModels.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshCombine.h"
 #include "engine/render/MeshFilter.h"
+#include "game/gallery/PackList.h"
 #include "game/model/BlockOfCube.h"
 #include "game/model/CubeTemplate.h"
-#include "game/gallery/PackList.h"
-#include "game/model/SampleModels.h"
-#include "support/EngineFixture.h"
 #include "game/model/ModelFixture.h"
+#include "support/EngineFixture.h"
 
 using namespace tessera;
 

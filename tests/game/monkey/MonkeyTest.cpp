@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/math/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -37,6 +37,7 @@
 #include "game/services/HouseAdProvider.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/ColorButtonController.h"
+#include "game/ui/LoadingUIController.h"
 #include "support/ShippedGameHarness.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
+#include "game/core/GameManager.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"

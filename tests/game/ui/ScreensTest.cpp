@@ -10,6 +10,7 @@
 #include "engine/i18n/Localization.h"
 #include "game/core/GameManager.h"
 #include "game/ui/LanguageSwitchFlagControl.h"
+#include "game/ui/LoadingUIController.h"
 #include "support/GameHarness.h"
 
 namespace {

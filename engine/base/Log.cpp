@@ -1,4 +1,4 @@
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 
 #include <cstdio>
 #include <utility>
@@ -25,9 +25,12 @@ LogState& State() {
 
 const char* LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -47,8 +50,12 @@ void RemoveSink(int id) {
   std::erase_if(sinks, [id](const SinkEntry& e) { return e.id == id; });
 }
 
-void SetStderrEnabled(bool enabled) { State().stderrEnabled = enabled; }
-void SetMinLevel(LogLevel level) { State().minLevel = level; }
+void SetStderrEnabled(bool enabled) {
+  State().stderrEnabled = enabled;
+}
+void SetMinLevel(LogLevel level) {
+  State().minLevel = level;
+}
 
 void Write(LogLevel level, std::string_view message) {
   auto& s = State();
@@ -69,7 +76,9 @@ LogCapture::LogCapture()
         entries_.push_back({level, std::string(text)});
       })) {}
 
-LogCapture::~LogCapture() { log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+  log::RemoveSink(id_);
+}
 
 bool LogCapture::Contains(std::string_view text) const {
   for (auto& e : entries_)

@@ -1,10 +1,10 @@
-#include "game/model/SampleModels.h"
+#include "authoring/SampleModels.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "authoring/ModelBuilder.h"
 #include "engine/math/Color.h"
-#include "game/model/ModelBuilder.h"
 
 namespace tessera {
 namespace {
@@ -18,7 +18,9 @@ uint32_t CellHash(const glm::ivec3& c) {
   return h ^ (h >> 15);
 }
 
-void Lawn(ModelBuilder& b, float radius, int color) { b.FillCylinder({0.0f, 0.0f}, radius, 0, 0, color); }
+void Lawn(ModelBuilder& b, float radius, int color) {
+  b.FillCylinder({0.0f, 0.0f}, radius, 0, 0, color);
+}
 
 ModelAsset Mushroom() {
   ModelBuilder b("Mushroom");
@@ -40,7 +42,7 @@ ModelAsset Mushroom() {
     return color == cap && c.y == 12 && (c.x * c.x + c.z * c.z) < 100 ? gills : -1;
   });
   // White spots on the cap.
-  const glm::vec3 spots[] = {{-6, 17, -6}, {3, 19, -5}, {-7, 15, 3}, {6, 16, 4}, {0, 20, 1},
+  const glm::vec3 spots[] = {{-6, 17, -6}, {3, 19, -5}, {-7, 15, 3},  {6, 16, 4}, {0, 20, 1},
                              {-2, 16, -9}, {8, 14, -4}, {-9, 13, -2}, {2, 15, 9}, {-4, 18, 5}};
   b.Recolor([&](const glm::ivec3& c, int color) {
     if (color != cap) return -1;
@@ -49,7 +51,8 @@ ModelAsset Mushroom() {
     return -1;
   });
   // A few flowers in the grass.
-  for (const glm::ivec3 f : {glm::ivec3(-8, 1, -6), glm::ivec3(7, 1, -7), glm::ivec3(-9, 1, 5), glm::ivec3(8, 1, 6)})
+  for (const glm::ivec3 f :
+       {glm::ivec3(-8, 1, -6), glm::ivec3(7, 1, -7), glm::ivec3(-9, 1, 5), glm::ivec3(8, 1, 6)})
     b.Set(f, flower);
   return b.Build();
 }
@@ -86,15 +89,20 @@ ModelAsset Duck() {
   const int water = b.AddColor(79, 195, 247);
   const int foam = b.AddColor(225, 245, 254);
   b.FillCylinder({0.0f, 0.0f}, 12.0f, 0, 0, water);
-  b.Recolor([&](const glm::ivec3& c, int color) { return color == water && CellHash(c) % 7 == 0 ? foam : -1; });
+  b.Recolor([&](const glm::ivec3& c, int color) {
+    return color == water && CellHash(c) % 7 == 0 ? foam : -1;
+  });
   b.FillEllipsoid({0.0f, 6.0f, 1.0f}, {7.0f, 5.5f, 9.5f}, body);
   b.FillBox({-2, 7, 9}, {1, 10, 11}, body);  // tail
   b.FillEllipsoid({0.0f, 14.0f, -5.0f}, {4.8f, 4.8f, 4.8f}, body);
   b.FillBox({-2, 12, -12}, {1, 13, -9}, beak);
   b.Recolor([&](const glm::ivec3& c, int color) {
-    return color == body && std::abs(c.x) >= 5 && c.y >= 5 && c.y <= 9 && c.z >= -3 && c.z <= 6 ? wing : -1;
+    return color == body && std::abs(c.x) >= 5 && c.y >= 5 && c.y <= 9 && c.z >= -3 && c.z <= 6
+               ? wing
+               : -1;
   });
-  for (const glm::ivec3 e : {glm::ivec3(-3, 15, -9), glm::ivec3(2, 15, -9), glm::ivec3(-5, 15, -7), glm::ivec3(4, 15, -7)})
+  for (const glm::ivec3 e : {glm::ivec3(-3, 15, -9), glm::ivec3(2, 15, -9), glm::ivec3(-5, 15, -7),
+                             glm::ivec3(4, 15, -7)})
     if (b.Get(e) >= 0) b.Set(e, eye);
   return b.Build();
 }
@@ -152,7 +160,8 @@ ModelAsset SampleModels::Sphere(int cubes, int groups) {
   b.FillEllipsoid(glm::vec3(0.0f, radius, 0.0f), glm::vec3(radius), 0);
   const float height = 2.0f * radius;
   b.Recolor([&](const glm::ivec3& c, int) {
-    const int band = static_cast<int>((static_cast<float>(c.y) + 0.5f) / height * static_cast<float>(groups));
+    const int band =
+        static_cast<int>((static_cast<float>(c.y) + 0.5f) / height * static_cast<float>(groups));
     return std::clamp(band, 0, groups - 1);
   });
   return b.Build();

@@ -1,4 +1,4 @@
-#include "game/model/ModelBuilder.h"
+#include "authoring/ModelBuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,12 @@ constexpr uint64_t FIELD = (1ull << 21) - 1;
 // the "back" side, facing -z), then right, left, top, bottom and back.
 constexpr std::array<int, 6> PASS_ORDER = {5, 3, 2, 0, 1, 4};
 
-const glm::ivec3 FACE_STEP[6] = {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+const glm::ivec3 FACE_STEP[6] = {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0},
+                                 {1, 0, 0}, {0, 0, 1},  {0, 0, -1}};
 
-std::string GroupName(size_t index) { return index == 0 ? "color" : "color" + std::to_string(index); }
+std::string GroupName(size_t index) {
+  return index == 0 ? "color" : "color" + std::to_string(index);
+}
 
 engine::Color Quantized(const engine::Color& c) {
   const auto b = engine::ToRGBA8(c);
@@ -42,7 +45,8 @@ struct UnionFind {
 
 }  // namespace
 
-ModelBuilder::ModelBuilder(std::string name, float cubeSize) : name_(std::move(name)), cubeSize_(cubeSize) {}
+ModelBuilder::ModelBuilder(std::string name, float cubeSize)
+    : name_(std::move(name)), cubeSize_(cubeSize) {}
 
 uint64_t ModelBuilder::Pack(const glm::ivec3& c) {
   return static_cast<uint64_t>(c.x + OFFSET) | (static_cast<uint64_t>(c.y + OFFSET) << 21) |
@@ -89,7 +93,8 @@ void ModelBuilder::FillEllipsoid(const glm::vec3& center, const glm::vec3& radii
       }
 }
 
-void ModelBuilder::FillCylinder(const glm::vec2& centerXZ, float radius, int y0, int y1, int color) {
+void ModelBuilder::FillCylinder(const glm::vec2& centerXZ, float radius, int y0, int y1,
+                                int color) {
   const int x0 = static_cast<int>(std::floor(centerXZ.x - radius));
   const int x1 = static_cast<int>(std::ceil(centerXZ.x + radius));
   const int z0 = static_cast<int>(std::floor(centerXZ.y - radius));
@@ -120,7 +125,8 @@ ModelAsset ModelBuilder::Build() const {
     const glm::ivec3 at = Unpack(key);
     uint8_t exposed = 0;
     for (int f = 0; f < 6; ++f)
-      if (!voxels_.count(Pack(at + FACE_STEP[f]))) exposed = static_cast<uint8_t>(exposed | (1u << f));
+      if (!voxels_.count(Pack(at + FACE_STEP[f])))
+        exposed = static_cast<uint8_t>(exposed | (1u << f));
     // Cubes no ray from outside reaches are never made.
     if (exposed) cells.push_back({at, color, exposed});
   }
@@ -150,7 +156,8 @@ ModelAsset ModelBuilder::Build() const {
   // Colour groups for the palette entries in use, in palette order.
   std::vector<int> groupOf(palette_.size(), -1);
   for (const Cell& c : cells)
-    if (c.color >= 0 && static_cast<size_t>(c.color) < palette_.size()) groupOf[static_cast<size_t>(c.color)] = 0;
+    if (c.color >= 0 && static_cast<size_t>(c.color) < palette_.size())
+      groupOf[static_cast<size_t>(c.color)] = 0;
   for (size_t p = 0; p < palette_.size(); ++p) {
     if (groupOf[p] < 0) continue;
     groupOf[p] = static_cast<int>(asset.groups.size());
@@ -232,7 +239,8 @@ ModelAsset ModelBuilder::Grid(const std::vector<int>& cubesPerGroup, float cubeS
   int z = 0;
   const auto groups = static_cast<float>(std::max<size_t>(cubesPerGroup.size(), 1));
   for (size_t g = 0; g < cubesPerGroup.size(); ++g) {
-    const int color = builder.AddColor(engine::HSVToRGB(static_cast<float>(g) / groups, 0.65f, 0.9f));
+    const int color =
+        builder.AddColor(engine::HSVToRGB(static_cast<float>(g) / groups, 0.65f, 0.9f));
     const int n = cubesPerGroup[g];
     for (int k = 0; k < n; ++k) builder.Set({k % ROW, 0, z + k / ROW}, color);
     z += (n + ROW - 1) / ROW + 1;  // a free row between groups

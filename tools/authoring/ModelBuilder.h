@@ -57,7 +57,8 @@ class ModelBuilder {
   // each group in its own rows, so every group is one block and its cubes come in row order.
   [[nodiscard]] static ModelAsset Grid(const std::vector<int>& cubesPerGroup,
                                        float cubeSize = DEFAULT_CUBE_SIZE);
-  [[nodiscard]] static ModelAsset Grid(int groups, int cubesPerGroup, float cubeSize = DEFAULT_CUBE_SIZE);
+  [[nodiscard]] static ModelAsset Grid(int groups, int cubesPerGroup,
+                                       float cubeSize = DEFAULT_CUBE_SIZE);
 
  private:
   static uint64_t Pack(const glm::ivec3& c);

@@ -1,6 +1,6 @@
-// SampleModels: the small models shipped in assets/ (so the game has something to paint before
-// the voxelizer exists) and the large benchmark model, all made with ModelBuilder. Deterministic:
-// the same build gives the same bytes, which a test checks against the shipped files.
+// SampleModels: the small models kept in assets/ for the tests (no pack uses them and the package
+// leaves them out) and the large benchmark model, all made with ModelBuilder. Deterministic:
+// the same build gives the same bytes, which a test checks against the committed files.
 #pragma once
 
 #include <string>

@@ -1,0 +1,3 @@
+#pragma once
+#include "game/core/Types.h"
+#include "game/ui/Screen.h"
