@@ -12,15 +12,19 @@ struct FallbackSet {
   engine::MaterialPtr lod;
 };
 
+// Per thread: a background import builds its model with materials of its own.
 FallbackSet& Fallback() {
-  static FallbackSet set;
+  thread_local FallbackSet set;
   return set;
 }
+thread_local bool t_ownSet = false;
 
 }  // namespace
 
+void SharedMaterials::KeepToThisThread() { t_ownSet = true; }
+
 SharedMaterials SharedMaterials::Current() {
-  if (PlayerController* player = PlayerController::Current())
+  if (PlayerController* player = t_ownSet ? nullptr : PlayerController::Current())
     return {&player->numberMaterials, &player->colorMaterial, &player->lodMaterial};
   FallbackSet& set = Fallback();
   return {&set.numbers, &set.color, &set.lod};

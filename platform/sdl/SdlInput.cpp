@@ -134,6 +134,14 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
       input_.PushKey(key, down);
       return true;
     }
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+      // The event owns its text, which SDL leaves to whoever handles it.
+      if (event.drop.file) {
+        if (event.type == SDL_DROPFILE) input_.PushDroppedFile(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      return true;
     default:
       return false;
   }
