@@ -23,7 +23,7 @@ using engine::ui::Button;
 using namespace uikit;
 
 constexpr float CARD_WIDTH = 640;
-constexpr float CARD_HEIGHT = 1000;
+constexpr float CARD_HEIGHT = 1080;
 
 template <typename F>
 void OnTap(Button* button, ImportSheet* sheet, F fn) {
@@ -75,6 +75,8 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   sheet->chosenInk = colors::SURFACE;
   sheet->otherColor = colors::BACKGROUND;
   sheet->otherInk = colors::INK;
+  sheet->statusInk = colors::INK;
+  sheet->faultInk = colors::BADGE;
 
   // The shade catches every pointer: nothing behind the sheet reacts while it is open.
   auto* shade = Stretched(scene, "Shade", root);
@@ -104,44 +106,48 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   // What the file gives, at the size and colours chosen below.
   auto* choices = Stretched(scene, "Choices", card);
   sheet->choices = choices;
-  auto* frame = Pinned(scene, "Preview", choices, {0.5f, 1}, glm::vec2(400), {0, -168}, {0.5f, 1});
+  auto* frame = Pinned(scene, "Preview", choices, {0.5f, 1}, glm::vec2(360), {0, -160}, {0.5f, 1});
   Fill(frame, Color{0.93f, 0.94f, 0.96f, 1}, 24)->raycastTarget = false;
   auto* pictureObject = Stretched(scene, "Picture", frame, {0, 0}, {1, 1}, {8, 8}, {-8, -8});
   auto* picture = Fill(pictureObject, Color::White(), 16);
   picture->preserveAspect = true;
   picture->raycastTarget = false;
   sheet->preview = picture;
-  ChoiceRow(scene, choices, "SizeRow", -596, "Import/size", {"Import/small", "Import/medium", "Import/large"}, true,
+  ChoiceRow(scene, choices, "SizeRow", -540, "Import/size", {"Import/small", "Import/medium", "Import/large"}, true,
             sheet->sizeButtons, sheet, [](ImportSheet& s, int i) { s.ChooseSize(i); });
-  ChoiceRow(scene, choices, "ColorRow", -740, "Import/colors", {"8", "12", "16"}, false, sheet->colorButtons, sheet,
+  ChoiceRow(scene, choices, "ColorRow", -684, "Import/colors", {"8", "12", "16"}, false, sheet->colorButtons, sheet,
             [](ImportSheet& s, int i) { s.ChooseColors(i); });
 
   // Without a file: a drop target drawn where the preview would be, the explanation below it.
-  auto* howTo = Pinned(scene, "HowTo", card, {0.5f, 1}, glm::vec2(400), {0, -168}, {0.5f, 1});
-  Fill(howTo, colors::ACCENT_SOFT, 40)->raycastTarget = false;
-  auto* arrow = Stretched(scene, "Arrow", howTo, {0, 0.2f}, {1, 1});
+  auto* howTo = Stretched(scene, "HowTo", card);
+  auto* target = Pinned(scene, "DropTarget", howTo, {0.5f, 1}, glm::vec2(400), {0, -168}, {0.5f, 1});
+  Fill(target, colors::ACCENT_SOFT, 40)->raycastTarget = false;
+  auto* arrow = Stretched(scene, "Arrow", target, {0, 0.2f}, {1, 1});
   Glyph(scene, arrow, "\xE2\x86\x93", 200, colors::ACCENT);  // ↓
-  auto* kinds = Label(Stretched(scene, "Kinds", howTo, {0, 0}, {1, 0.3f}, {16, 0}, {-16, 0}), "OBJ · glTF · FBX · PLY · .vox",
-                      26, colors::ACCENT, true);
+  auto* kinds = Label(Stretched(scene, "Kinds", target, {0, 0}, {1, 0.3f}, {16, 0}, {-16, 0}),
+                      "OBJ · glTF · FBX · PLY · .vox", 26, colors::ACCENT, true);
   kinds->wrap = false;
+  auto* explanation = PhraseLabel(Pinned(scene, "Explanation", howTo, {0.5f, 1}, {CARD_WIDTH - 96, 180}, {0, -600}, {0.5f, 1}),
+                                  ImportSheet::HOW_TO_PHRASE, 36, colors::INK);
+  explanation->minSize = 20;
   sheet->howTo = howTo;
 
-  auto* status = Pinned(scene, "Status", card, {0.5f, 0}, {CARD_WIDTH - 80, 96}, {0, 168}, {0.5f, 0});
+  auto* status = Pinned(scene, "Status", card, {0.5f, 0}, {CARD_WIDTH - 80, 80}, {0, 172}, {0.5f, 0});
   auto* statusLabel = PhraseLabel(status, ImportSheet::HOW_TO_PHRASE, 30, colors::INK);
   statusLabel->minSize = 18;
   sheet->status = status->GetComponent<LocalizedText>();
 
-  auto* bar = Pinned(scene, "Progress", card, {0.5f, 0}, {CARD_WIDTH - 80, 20}, {0, 140}, {0.5f, 0});
+  auto* bar = Pinned(scene, "Progress", card, {0.5f, 0}, {CARD_WIDTH - 80, 20}, {0, 142}, {0.5f, 0});
   Fill(bar, colors::BACKGROUND, 10)->raycastTarget = false;
   auto* barFill = Stretched(scene, "Fill", bar, {0, 0}, {0.001f, 1});
   Fill(barFill, colors::PROGRESS, 10)->raycastTarget = false;
   sheet->progressBar = bar;
 
-  Button* make = Pill(scene, "MakeBtn", card, {360, 96}, {0, -CARD_HEIGHT / 2 + 80}, colors::ACCENT, "Import/make",
+  Button* make = Pill(scene, "MakeBtn", card, {360, 96}, {0, -CARD_HEIGHT / 2 + 76}, colors::ACCENT, "Import/make",
                       true, colors::SURFACE, 36);
   OnTap(make, sheet, [](ImportSheet& s) { s.Make(); });
   sheet->makeButton = make->Owner();
-  Button* cancel = Pill(scene, "CancelBtn", card, {360, 96}, {0, -CARD_HEIGHT / 2 + 80}, colors::BACKGROUND,
+  Button* cancel = Pill(scene, "CancelBtn", card, {360, 96}, {0, -CARD_HEIGHT / 2 + 76}, colors::BACKGROUND,
                         "Common/cancel", true, colors::INK, 36);
   OnTap(cancel, sheet, [](ImportSheet& s) { s.Cancel(); });
   sheet->cancelButton = cancel->Owner();

@@ -191,17 +191,20 @@ void ImportSheet::Show(State state) {
   const bool open = state != State::Closed;
   if (auto* p = panel.Get()) p->SetActive(open);
   if (!open) return;
-  const bool withFile = state != State::HowTo;
+  // A fault shows the drop target again, with what went wrong under it: another file may do.
+  const bool withFile = state != State::HowTo && state != State::Failed;
   if (auto* c = choices.Get()) c->SetActive(withFile);
   if (auto* h = howTo.Get()) h->SetActive(!withFile);
-  if (auto* f = fileName.Get()) f->SetActive(withFile);
+  if (auto* f = fileName.Get()) f->SetActive(state != State::HowTo);
   if (auto* b = progressBar.Get()) b->SetActive(state == State::Making || state == State::Done);
   if (auto* m = makeButton.Get()) m->SetActive(state == State::Choosing || state == State::Previewing);
   if (auto* m = makeButton.Get())
     if (auto* button = m->GetComponent<engine::ui::Button>()) button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
   if (auto* s = status.Get()) {
+    s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
     s->phraseName = StatusPhrase();
+    if (auto* label = s->GetComponent<engine::ui::Text>()) label->SetColor(state == State::Failed ? faultInk : statusInk);
     s->Refresh();
   }
   PaintChoices();

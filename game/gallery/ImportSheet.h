@@ -96,6 +96,8 @@ class ImportSheet : public engine::Component {
   engine::Color chosenInk{0, 0, 0, 1};
   engine::Color otherColor{1, 1, 1, 1};
   engine::Color otherInk{0, 0, 0, 1};
+  engine::Color statusInk{0, 0, 0, 1};
+  engine::Color faultInk{0.8f, 0.1f, 0.1f, 1};
 
   // What a drop does: opens the sheet on the file and starts its preview. A drop while a model
   // is being made is ignored (the run goes on).
