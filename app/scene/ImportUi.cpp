@@ -47,7 +47,7 @@ Button* Pill(Scene& scene, const std::string& name, SceneObject* parent, glm::ve
 
 // A row of three choices under a caption.
 template <typename F>
-void ChoiceRow(Scene& scene, SceneObject* parent, const std::string& name, float y, const char* caption,
+SceneObject* ChoiceRow(Scene& scene, SceneObject* parent, const std::string& name, float y, const char* caption,
                const std::array<std::string, 3>& texts, bool phrases, std::array<engine::Ref<Button>, 3>& buttons,
                ImportSheet* sheet, F choose) {
   auto* row = Pinned(scene, name, parent, {0.5f, 1}, {CARD_WIDTH - 64, 128}, {0, y}, {0.5f, 1});
@@ -64,6 +64,7 @@ void ChoiceRow(Scene& scene, SceneObject* parent, const std::string& name, float
     OnTap(b, sheet, [choose, i](ImportSheet& s) { choose(s, i); });
     buttons[static_cast<size_t>(i)] = b;
   }
+  return row;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   picture->preserveAspect = true;
   picture->raycastTarget = false;
   sheet->preview = picture;
-  ChoiceRow(scene, choices, "SizeRow", -540, "Import/size", {"Import/small", "Import/medium", "Import/large"}, true,
+  sheet->sizeRow = ChoiceRow(scene, choices, "SizeRow", -540, "Import/size", {"Import/small", "Import/medium", "Import/large"}, true,
             sheet->sizeButtons, sheet, [](ImportSheet& s, int i) { s.ChooseSize(i); });
   ChoiceRow(scene, choices, "ColorRow", -684, "Import/colors", {"8", "12", "16"}, false, sheet->colorButtons, sheet,
             [](ImportSheet& s, int i) { s.ChooseColors(i); });

@@ -1,6 +1,7 @@
 #include "game/gallery/ImportSheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -16,6 +17,15 @@
 #include "game/ui/LocalizedText.h"
 
 namespace tessera {
+namespace {
+
+bool IsVox(const std::string& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".vox";
+}
+
+}  // namespace
 
 void ImportSheet::Awake() {
   dropped_ = GetEngine().Get<engine::Input>().fileDropped.Connect([this](const std::string& file) {
@@ -194,6 +204,7 @@ void ImportSheet::Show(State state) {
   // A fault shows the drop target again, with what went wrong under it: another file may do.
   const bool withFile = state != State::HowTo && state != State::Failed;
   if (auto* c = choices.Get()) c->SetActive(withFile);
+  if (auto* r = sizeRow.Get()) r->SetActive(!IsVox(file_));
   if (auto* h = howTo.Get()) h->SetActive(!withFile);
   if (auto* f = fileName.Get()) f->SetActive(state != State::HowTo);
   if (auto* b = progressBar.Get()) b->SetActive(state == State::Making || state == State::Done);

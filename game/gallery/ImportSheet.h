@@ -84,6 +84,7 @@ class ImportSheet : public engine::Component {
   engine::Ref<engine::SceneObject> panel;        // shown while open
   engine::Ref<engine::SceneObject> choices;      // the preview and the two rows of choices
   engine::Ref<engine::SceneObject> howTo;        // shown instead when there is no file
+  engine::Ref<engine::SceneObject> sizeRow;      // hidden for a .vox, which keeps its own grid
   engine::Ref<engine::ui::Image> preview;
   engine::Ref<engine::SceneObject> fileName;     // holds its Text
   engine::Ref<LocalizedText> status;
@@ -139,7 +140,7 @@ class ImportSheet : public engine::Component {
 
   State state_ = State::Closed;
   std::string file_;
-  int sizeIndex_ = 0;
+  int sizeIndex_ = 1;
   int colorIndex_ = 1;
   std::unique_ptr<ImportJob> job_;
   std::vector<std::unique_ptr<ImportJob>> retiring_;  // cancelled, their workers still stopping
