@@ -370,9 +370,15 @@ TEST_F(ImportTest, TheCommandLineImportsReportsFaultsAndRemoves) {
 TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   Build(Packs({1}));
   engine::Ref<tessera::ImportSheet> sheet = &Sheet();
+  // A .vox keeps its own grid: no size to choose.
   engine->Get<engine::Input>().PushDroppedFile(WriteVox());
   Step();
+  EXPECT_FALSE(sheet->sizeRow->ActiveInHierarchy());
+  sheet->Close();
+  engine->Get<engine::Input>().PushDroppedFile(WriteTexturedObj());
+  Step();
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
+  EXPECT_TRUE(sheet->sizeRow->ActiveInHierarchy());
   EXPECT_TRUE(sheet->panel->ActiveInHierarchy());
   ASSERT_TRUE(FramesUntil([&] { return sheet->GetState() != tessera::ImportSheet::State::Previewing; }));
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
@@ -394,7 +400,7 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   ASSERT_EQ(packs.PackCount(), 2);
   EXPECT_EQ(packs.characterPacks[1].packName, tessera::MY_MODELS_PACK_NAME);
   ASSERT_EQ(packs.ModelCount(1), 1);
-  EXPECT_EQ(packs.characterPacks[1].charactersInPack[0].modelName, "tower");
+  EXPECT_EQ(packs.characterPacks[1].charactersInPack[0].modelName, "box");
   EXPECT_EQ(packs.CurrentCharacterPackIndex(), 1);
   EXPECT_EQ(packs.CurrentCharacterIndex(), 0);
   EXPECT_EQ(ListOf(tessera::CharacterSelectManager::ALL_LIST_KEY)->totalCount, 2);
