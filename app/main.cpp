@@ -351,7 +351,9 @@ int RunWindow(engine::Engine& engine, const Options& options) {
     tessera::GameSceneOptions sceneOptions;
     sceneOptions.tutorial = !options.autoplay;
     // Files dropped on the window.
-    sceneOptions.startImport = [](const tessera::ImportJobRequest& r) { return tessera::StartImportJob(r); };
+    sceneOptions.startImport = [](const tessera::ImportJobRequest& r) {
+      return tessera::StartImportJob(r);
+    };
     tessera::BuildGameScene(e, sceneOptions);
     if (!options.autoplay) return;
     auto* autoplay = e.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();

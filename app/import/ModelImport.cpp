@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -50,7 +51,9 @@ engine::Image FlatPicture(const ModelAsset& asset) {
   for (const GroupAsset& g : asset.groups) {
     const int width = total ? static_cast<int>(g.cubes.size() * PICTURE_SIZE / total) : 0;
     const auto c = g.originalColor;
-    const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const auto byte = [](float v) {
+      return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     for (int i = x; i < std::min(PICTURE_SIZE, x + width); ++i)
       for (int y = 0; y < PICTURE_SIZE; ++y) image.SetPixelBytes(i, y, {byte(c.r), byte(c.g), byte(c.b), 255});
     x += width;
@@ -68,9 +71,11 @@ engine::Image Picture(const ModelAsset& asset) {
 // The voxelizer reports each phase from 0 to 1 (a mesh is scanned from six sides, a .vox's cells
 // become cubes in one); the player's bar goes once from 0 to 1, the last tenth for the picture.
 float OverallProgress(std::string_view phase, float fraction) {
-  static constexpr std::array<std::string_view, 6> SIDES{"front", "right", "left", "top", "bottom", "back"};
+  static constexpr std::array<std::string_view, 6> SIDES{"front", "right",  "left",
+                                                         "top",   "bottom", "back"};
   for (size_t i = 0; i < SIDES.size(); ++i)
-    if (phase == SIDES[i]) return 0.9f * (static_cast<float>(i) + fraction) / static_cast<float>(SIDES.size());
+    if (phase == SIDES[i])
+      return 0.9f * (static_cast<float>(i) + fraction) / static_cast<float>(SIDES.size());
   return 0.9f * fraction;
 }
 
@@ -94,7 +99,8 @@ engine::Result<ImportSize> ParseImportSize(const std::string& text) {
   return engine::MakeError("size '" + text + "' is none of S, M, L");
 }
 
-engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel,
+engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
+                                              const std::atomic<bool>* cancel,
                                               const ImportProgress& progress, ImportFault* fault) {
   ImportFault ignored = ImportFault::None;
   ImportFault& kind = fault ? *fault : ignored;
@@ -136,7 +142,8 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, cons
     kind = ImportFault::NotAModel;
     auto source = voxelizer::ImportModel(file, {}, &report);
     // A header that claims more than the file holds reads as too big, not as a broken file.
-    if (!source && source.ErrorMessage().find("claims more") != std::string::npos) kind = ImportFault::TooBig;
+    if (!source && source.ErrorMessage().find("claims more") != std::string::npos)
+      kind = ImportFault::TooBig;
     if (!source) return Fault(file, source.ErrorMessage());
     for (const std::string& w : report.warnings) engine::LogWarning("Import: ", w);
     kind = ImportFault::TooBig;
@@ -156,7 +163,8 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, cons
   return asset;
 }
 
-engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, const std::atomic<bool>* cancel,
+engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel,
                                                 const ImportProgress& progress, ImportFault* fault,
                                                 engine::Image* picture) {
   auto asset = VoxelizePlayerFile(request, cancel, progress, fault);
@@ -181,18 +189,21 @@ engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, co
   return outcome;
 }
 
-engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel,
-                                                const ImportProgress& progress, ImportFault* fault) {
+engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel,
+                                                const ImportProgress& progress,
+                                                ImportFault* fault) {
   auto asset = VoxelizePlayerFile(request, cancel, progress, fault);
   if (!asset) return engine::MakeError(asset.ErrorMessage());
   return Picture(*asset);
 }
 
-std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest, const ImportProgress& observe) {
+std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest,
+                                          const ImportProgress& observe) {
   auto job = std::make_unique<ImportJob>();
   ImportRequest request;
   request.file = jobRequest.file;
-  request.size = jobRequest.sizeIndex <= 0 ? ImportSize::Small
+  request.size = jobRequest.sizeIndex <= 0   ? ImportSize::Small
                  : jobRequest.sizeIndex == 1 ? ImportSize::Medium
                                              : ImportSize::Large;
   request.colors = jobRequest.colors;
@@ -212,13 +223,17 @@ std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest, co
       if (previewOnly) {
         auto picture = PreviewPlayerFile(request, &out->cancel, progress, &fault);
         ok = picture.Ok();
-        if (ok) out->picture = std::move(*picture);
-        else out->message = picture.ErrorMessage();
+        if (ok)
+          out->picture = std::move(*picture);
+        else
+          out->message = picture.ErrorMessage();
       } else {
         auto outcome = ImportPlayerModel(request, &out->cancel, progress, &fault, &out->picture);
         ok = outcome.Ok();
-        if (ok) out->entry = outcome->entry;
-        else out->message = outcome.ErrorMessage();
+        if (ok)
+          out->entry = outcome->entry;
+        else
+          out->message = outcome.ErrorMessage();
       }
     } catch (const std::bad_alloc&) {
       fault = ImportFault::TooBig;

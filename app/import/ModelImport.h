@@ -45,19 +45,26 @@ using ImportProgress = std::function<void(std::string_view phase, float fraction
 
 // The model asset alone (nothing stored): what the preview and Make both start from. On failure
 // `fault`, when given, says what kind of fault it was, for the player.
-engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
-                                              const ImportProgress& progress = {}, ImportFault* fault = nullptr);
+engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
+                                              const std::atomic<bool>* cancel = nullptr,
+                                              const ImportProgress& progress = {},
+                                              ImportFault* fault = nullptr);
 // Voxelizes, draws the stock picture and stores the model among the player's own. A run
 // cancelled before it stores anything leaves nothing behind.
-engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
-                                                const ImportProgress& progress = {}, ImportFault* fault = nullptr,
+engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const ImportProgress& progress = {},
+                                                ImportFault* fault = nullptr,
                                                 engine::Image* picture = nullptr);
 // The stock picture of what the file would make (nothing stored).
-engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
-                                                const ImportProgress& progress = {}, ImportFault* fault = nullptr);
+engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const ImportProgress& progress = {},
+                                                ImportFault* fault = nullptr);
 
 // The sheet's runs: each on a thread of its own, with its own engine and materials. `observe`,
 // when given, hears each progress report on the worker thread too.
-std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& request, const ImportProgress& observe = {});
+std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& request,
+                                          const ImportProgress& observe = {});
 
 }  // namespace tessera

@@ -87,11 +87,13 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   BuildSound(scene, options);
 
   auto* packs = scene.CreateObject("CharacterManager")->AddComponent<CharacterManager>();
-  packs->characterPacks = options.packs ? *options.packs : LoadPackList(engine::paths::AssetsPath());
+  packs->characterPacks =
+      options.packs ? *options.packs : LoadPackList(engine::paths::AssetsPath());
   // The player's own models after the shipped ones, unless the packs given hold them already; so
   // a model made in the game is there when the scene is built again around it.
   bool hasOwn = false;
-  for (const CharacterPack& p : packs->characterPacks) hasOwn = hasOwn || p.packName == MY_MODELS_PACK_NAME;
+  for (const CharacterPack& p : packs->characterPacks)
+    hasOwn = hasOwn || p.packName == MY_MODELS_PACK_NAME;
   if (!hasOwn) UserModels::AppendPack(packs->characterPacks);
   (void)DataController::Instance();
 

@@ -14,6 +14,7 @@ class ImportSheet;
 // Builds the sheet, closed, as the last child of `canvas` so far.
 ImportSheet* BuildImportSheet(engine::Scene& scene, engine::SceneObject* canvas);
 // The "+" in the gallery's top bar, `rightInset` canvas units from its right edge.
-void BuildAddModelButton(engine::Scene& scene, engine::SceneObject* topBar, float rightInset, ImportSheet* sheet);
+void BuildAddModelButton(engine::Scene& scene, engine::SceneObject* topBar, float rightInset,
+                         ImportSheet* sheet);
 
 }  // namespace tessera

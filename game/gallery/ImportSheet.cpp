@@ -43,22 +43,33 @@ void ImportSheet::OnDestroy() {
 
 const char* ImportSheet::FaultPhrase(ImportFault fault) {
   switch (fault) {
-    case ImportFault::Unreadable: return UNREADABLE_PHRASE;
-    case ImportFault::TooBig: return TOO_BIG_PHRASE;
-    case ImportFault::NotAModel: return NOT_A_MODEL_PHRASE;
-    default: return FAILED_PHRASE;
+    case ImportFault::Unreadable:
+      return UNREADABLE_PHRASE;
+    case ImportFault::TooBig:
+      return TOO_BIG_PHRASE;
+    case ImportFault::NotAModel:
+      return NOT_A_MODEL_PHRASE;
+    default:
+      return FAILED_PHRASE;
   }
 }
 
 std::string ImportSheet::StatusPhrase() const {
   switch (state_) {
-    case State::HowTo: return HOW_TO_PHRASE;
-    case State::Previewing: return PREVIEWING_PHRASE;
-    case State::Choosing: return CHOOSE_PHRASE;
-    case State::Making: return MAKING_PHRASE;
-    case State::Failed: return FaultPhrase(fault_);
-    case State::Done: return DONE_PHRASE;
-    case State::Closed: break;
+    case State::HowTo:
+      return HOW_TO_PHRASE;
+    case State::Previewing:
+      return PREVIEWING_PHRASE;
+    case State::Choosing:
+      return CHOOSE_PHRASE;
+    case State::Making:
+      return MAKING_PHRASE;
+    case State::Failed:
+      return FaultPhrase(fault_);
+    case State::Done:
+      return DONE_PHRASE;
+    case State::Closed:
+      break;
   }
   return {};
 }
@@ -115,7 +126,8 @@ void ImportSheet::StartPreview() {
 }
 
 void ImportSheet::Make() {
-  if (!startImport || file_.empty() || (state_ != State::Choosing && state_ != State::Previewing)) return;
+  if (!startImport || file_.empty() || (state_ != State::Choosing && state_ != State::Previewing))
+    return;
   Retire();
   ImportJobRequest request;
   request.file = file_;
@@ -141,7 +153,9 @@ void ImportSheet::Retire() {
 }
 
 void ImportSheet::Update() {
-  std::erase_if(retiring_, [](const std::unique_ptr<ImportJob>& j) { return j->finished.load(std::memory_order_acquire); });
+  std::erase_if(retiring_, [](const std::unique_ptr<ImportJob>& j) {
+    return j->finished.load(std::memory_order_acquire);
+  });
   if (auto* bar = progressBar.Get())
     if (engine::SceneObject* fill = bar->Find("Fill"))
       if (auto* rect = fill->GetComponent<engine::ui::RectTransform>())
@@ -161,7 +175,8 @@ void ImportSheet::Finish(ImportJob& job) {
     return;
   }
   if (auto* image = preview.Get(); image && job.picture.Width() > 0)
-    image->SetSprite(engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(job.picture))));
+    image->SetSprite(
+        engine::ui::Sprite::Create(std::make_shared<engine::Texture>(std::move(job.picture))));
   if (previewed) {
     Show(State::Choosing);
     return;
@@ -208,27 +223,33 @@ void ImportSheet::Show(State state) {
   if (auto* h = howTo.Get()) h->SetActive(!withFile);
   if (auto* f = fileName.Get()) f->SetActive(state != State::HowTo);
   if (auto* b = progressBar.Get()) b->SetActive(state == State::Making || state == State::Done);
-  if (auto* m = makeButton.Get()) m->SetActive(state == State::Choosing || state == State::Previewing);
   if (auto* m = makeButton.Get())
-    if (auto* button = m->GetComponent<engine::ui::Button>()) button->SetInteractable(state == State::Choosing);
+    m->SetActive(state == State::Choosing || state == State::Previewing);
+  if (auto* m = makeButton.Get())
+    if (auto* button = m->GetComponent<engine::ui::Button>())
+      button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
   if (auto* s = status.Get()) {
     s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
     s->phraseName = StatusPhrase();
-    if (auto* label = s->GetComponent<engine::ui::Text>()) label->SetColor(state == State::Failed ? faultInk : statusInk);
+    if (auto* label = s->GetComponent<engine::ui::Text>())
+      label->SetColor(state == State::Failed ? faultInk : statusInk);
     s->Refresh();
   }
   PaintChoices();
 }
 
 void ImportSheet::PaintChoices() {
-  const auto paint = [&](const std::array<engine::Ref<engine::ui::Button>, 3>& buttons, int chosen) {
+  const auto paint = [&](const std::array<engine::Ref<engine::ui::Button>, 3>& buttons,
+                         int chosen) {
     for (size_t i = 0; i < buttons.size(); ++i) {
       engine::ui::Button* b = buttons[i].Get();
       if (!b) continue;
       const bool on = static_cast<int>(i) == chosen;
-      if (auto* img = b->Owner()->GetComponent<engine::ui::Image>()) img->SetColor(on ? chosenColor : otherColor);
-      if (auto* t = b->Owner()->GetComponentInChildren<engine::ui::Text>()) t->SetColor(on ? chosenInk : otherInk);
+      if (auto* img = b->Owner()->GetComponent<engine::ui::Image>())
+        img->SetColor(on ? chosenColor : otherColor);
+      if (auto* t = b->Owner()->GetComponentInChildren<engine::ui::Text>())
+        t->SetColor(on ? chosenInk : otherInk);
     }
   };
   paint(sizeButtons, sizeIndex_);

@@ -81,12 +81,12 @@ class ImportSheet : public engine::Component {
   ImportStarter startImport;
 
   // Scene-set.
-  engine::Ref<engine::SceneObject> panel;        // shown while open
-  engine::Ref<engine::SceneObject> choices;      // the preview and the two rows of choices
-  engine::Ref<engine::SceneObject> howTo;        // shown instead when there is no file
-  engine::Ref<engine::SceneObject> sizeRow;      // hidden for a .vox, which keeps its own grid
+  engine::Ref<engine::SceneObject> panel;    // shown while open
+  engine::Ref<engine::SceneObject> choices;  // the preview and the two rows of choices
+  engine::Ref<engine::SceneObject> howTo;    // shown instead when there is no file
+  engine::Ref<engine::SceneObject> sizeRow;  // hidden for a .vox, which keeps its own grid
   engine::Ref<engine::ui::Image> preview;
-  engine::Ref<engine::SceneObject> fileName;     // holds its Text
+  engine::Ref<engine::SceneObject> fileName;  // holds its Text
   engine::Ref<LocalizedText> status;
   engine::Ref<engine::SceneObject> progressBar;  // its child "Fill" grows with the run
   std::array<engine::Ref<engine::ui::Button>, 3> sizeButtons;

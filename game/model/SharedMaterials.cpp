@@ -21,7 +21,9 @@ thread_local bool t_ownSet = false;
 
 }  // namespace
 
-void SharedMaterials::KeepToThisThread() { t_ownSet = true; }
+void SharedMaterials::KeepToThisThread() {
+  t_ownSet = true;
+}
 
 SharedMaterials SharedMaterials::Current() {
   if (PlayerController* player = t_ownSet ? nullptr : PlayerController::Current())

@@ -44,8 +44,7 @@ Key KeyFromScancode(SDL_Scancode s) {
   }
 }
 
-SdlInputMapper::SdlInputMapper(engine::Engine& engine)
-    : engine_(engine), input_(engine.Get<engine::Input>()) {
+SdlInputMapper::SdlInputMapper(engine::Engine& engine) : input_(engine.Get<engine::Input>()) {
   // The left button is reported as mouse button and touch here; the input state must not make a
   // second mouse press out of that touch.
   input_.simulateMouseWithTouches = false;

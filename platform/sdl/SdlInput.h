@@ -86,7 +86,6 @@ class SdlInputMapper {
   void EndPinch(engine::TouchPhase phase);
   [[nodiscard]] glm::vec2 PinchFinger(int which) const;
 
-  engine::Engine& engine_;
   engine::Input& input_;
   glm::ivec2 window_{720, 1280};
   glm::ivec2 drawable_{720, 1280};

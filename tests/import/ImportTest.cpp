@@ -4,13 +4,13 @@
 // The command line does the same through the real binary.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -119,8 +119,9 @@ class ImportTest : public testing_support::GameHarness {
   tessera::ImportSheet& Sheet(tessera::ImportStarter starter = {}) {
     auto sheets = scene().FindObjectsOfType<tessera::ImportSheet>(true);
     EXPECT_EQ(sheets.size(), 1u);
-    sheets[0]->startImport = starter ? std::move(starter)
-                                     : [](const tessera::ImportJobRequest& r) { return tessera::StartImportJob(r); };
+    sheets[0]->startImport = starter ? std::move(starter) : [](const tessera::ImportJobRequest& r) {
+      return tessera::StartImportJob(r);
+    };
     return *sheets[0];
   }
   // Frames with a little real time each, as the window's loop runs while a worker is busy.
@@ -380,7 +381,8 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
   EXPECT_TRUE(sheet->sizeRow->ActiveInHierarchy());
   EXPECT_TRUE(sheet->panel->ActiveInHierarchy());
-  ASSERT_TRUE(FramesUntil([&] { return sheet->GetState() != tessera::ImportSheet::State::Previewing; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet->GetState() != tessera::ImportSheet::State::Previewing; }));
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
   EXPECT_FALSE(sheet->preview->GetSprite().Empty());
   EXPECT_TRUE(UserModels::Load()->empty()) << "a preview stores nothing";
@@ -389,7 +391,8 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   Tap(sheet->colorButtons[0]->Owner());
   EXPECT_EQ(sheet->SizeIndex(), 0);
   EXPECT_EQ(sheet->Colors(), 8);
-  ASSERT_TRUE(FramesUntil([&] { return sheet->GetState() == tessera::ImportSheet::State::Choosing; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet->GetState() == tessera::ImportSheet::State::Choosing; }));
   Tap(sheet->makeButton);
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
   EXPECT_TRUE(sheet->progressBar->ActiveInHierarchy());
@@ -425,7 +428,8 @@ TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
     });
   });
   sheet.OpenFile(WriteTexturedObj());
-  ASSERT_TRUE(FramesUntil([&] { return sheet.GetState() == tessera::ImportSheet::State::Choosing; }));
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet.GetState() == tessera::ImportSheet::State::Choosing; }));
   Tap(sheet.makeButton);
   {
     std::unique_lock lock(mutex);
@@ -441,7 +445,8 @@ TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
   changed.notify_all();
   ASSERT_TRUE(FramesUntil([&] { return !sheet.Busy(); }));
   for (const std::string& f : DataFiles(dataDir.Path()))
-    EXPECT_TRUE(f.find(tessera::USER_MODELS_FOLDER) == std::string::npos && f != tessera::USER_PACK_LIST_FILE)
+    EXPECT_TRUE(f.find(tessera::USER_MODELS_FOLDER) == std::string::npos &&
+                f != tessera::USER_PACK_LIST_FILE)
         << "left behind: " << f;
   EXPECT_TRUE(UserModels::Load()->empty());
 }
@@ -449,10 +454,12 @@ TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
 // What the player is told: each fault in words of their own, and no drop without a runner.
 TEST_F(ImportTest, ADroppedBadFileSaysWhyInThePlayersWords) {
   Build(Packs({1}));
-  ASSERT_TRUE(engine::files::WriteText(sources.File("notes.obj"), "this is not a mesh \x01\x02\n").Ok());
-  ASSERT_TRUE(engine::files::WriteText(sources.File("huge.ply"),
-                                       "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\n"
-                                       "property float y\nproperty float z\nend_header\n0 0 0\n")
+  ASSERT_TRUE(
+      engine::files::WriteText(sources.File("notes.obj"), "this is not a mesh \x01\x02\n").Ok());
+  ASSERT_TRUE(engine::files::WriteText(
+                  sources.File("huge.ply"),
+                  "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\n"
+                  "property float y\nproperty float z\nend_header\n0 0 0\n")
                   .Ok());
   const struct {
     std::string file;
@@ -463,7 +470,9 @@ TEST_F(ImportTest, ADroppedBadFileSaysWhyInThePlayersWords) {
   tessera::ImportSheet& sheet = Sheet();
   for (const auto& c : cases) {
     engine->Get<engine::Input>().PushDroppedFile(c.file);
-    ASSERT_TRUE(FramesUntil([&] { return sheet.GetState() == tessera::ImportSheet::State::Failed; })) << c.file;
+    ASSERT_TRUE(FramesUntil([&] {
+      return sheet.GetState() == tessera::ImportSheet::State::Failed;
+    })) << c.file;
     EXPECT_EQ(sheet.StatusPhrase(), c.phrase) << c.file;
     EXPECT_FALSE(sheet.makeButton->ActiveInHierarchy());
     sheet.Close();

@@ -240,16 +240,19 @@ TEST_F(SdlInputTest, LosingFocusReleasesEverythingHeld) {
 // copy of the path is freed by the mapper (the sanitisers' leak check sees it otherwise).
 TEST_F(SdlInputTest, ADroppedFileReachesTheGameOnceInTheNextFrame) {
   std::vector<std::string> heard;
-  engine::Connection listening = input().fileDropped.Connect([&](const std::string& path) { heard.push_back(path); });
+  engine::Connection listening =
+      input().fileDropped.Connect([&](const std::string& path) { heard.push_back(path); });
   const auto drop = [](Uint32 type, const char* text) {
     SDL_Event e{};
     e.type = type;
     e.drop.file = text ? SDL_strdup(text) : nullptr;
     return e;
   };
-  Frame({drop(SDL_DROPBEGIN, nullptr), drop(SDL_DROPFILE, "/home/player/My Duck.obj"), drop(SDL_DROPTEXT, "some text"),
-         drop(SDL_DROPFILE, "/home/player/castle.vox"), drop(SDL_DROPCOMPLETE, nullptr)});
-  EXPECT_EQ(heard, (std::vector<std::string>{"/home/player/My Duck.obj", "/home/player/castle.vox"}));
+  Frame({drop(SDL_DROPBEGIN, nullptr), drop(SDL_DROPFILE, "/home/player/My Duck.obj"),
+         drop(SDL_DROPTEXT, "some text"), drop(SDL_DROPFILE, "/home/player/castle.vox"),
+         drop(SDL_DROPCOMPLETE, nullptr)});
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"/home/player/My Duck.obj", "/home/player/castle.vox"}));
   EXPECT_EQ(input().DroppedFiles(), heard);
   Frame();
   EXPECT_EQ(heard.size(), 2u);
