@@ -12,8 +12,8 @@
 #include "app/import/StockPicture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/core/WorkerThread.h"
 #include "game/gallery/UserModels.h"
-#include "game/model/SharedMaterials.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxReader.h"
 #include "voxelizer/VoxelizerScene.h"
@@ -211,7 +211,7 @@ std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest,
   const bool previewOnly = jobRequest.previewOnly;
   // The job outlives its worker (its destructor joins), so the worker may write into it.
   job->worker = std::thread([out, request, previewOnly, observe] {
-    SharedMaterials::KeepToThisThread();
+    WorkerThread::Enter();
     const ImportProgress progress = [out, &observe](std::string_view phase, float fraction) {
       out->progress = std::max(out->progress.load(), OverallProgress(phase, fraction));
       if (observe) observe(phase, fraction);

@@ -17,16 +17,12 @@ FallbackSet& Fallback() {
   thread_local FallbackSet set;
   return set;
 }
-thread_local bool t_ownSet = false;
 
 }  // namespace
 
-void SharedMaterials::KeepToThisThread() {
-  t_ownSet = true;
-}
-
 SharedMaterials SharedMaterials::Current() {
-  if (PlayerController* player = t_ownSet ? nullptr : PlayerController::Current())
+  // On a worker thread there is no painting controller (see WorkerThread).
+  if (PlayerController* player = PlayerController::Current())
     return {&player->numberMaterials, &player->colorMaterial, &player->lodMaterial};
   FallbackSet& set = Fallback();
   return {&set.numbers, &set.color, &set.lod};

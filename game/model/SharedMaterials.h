@@ -26,10 +26,6 @@ class SharedMaterials {
   // The painted-cube material in force; cheap, for per-cube calls.
   [[nodiscard]] static engine::MaterialPtr CurrentColor() { return Current().Color(); }
 
-  // From now on this thread uses a set of its own, never the painting controller's (which
-  // belongs to the game's thread): for work on a background thread.
-  static void KeepToThisThread();
-
   // The slots used without a painting controller start empty again, as in a fresh process.
   static void ResetStatics();
 

@@ -25,6 +25,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameTypes.h"
+#include "game/core/WorkerThread.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/ui/LoadingUIController.h"
 
@@ -135,7 +136,9 @@ class PlayerController : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> boosterButtons;
 
   // The controller the game talks to: the game state's, else the last one created.
+  // None on a worker thread: the game's controller belongs to the game's thread.
   static PlayerController* Current() {
+    if (WorkerThread::IsCurrent()) return nullptr;
     if (GameManager::Instance)
       if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
     return instance;

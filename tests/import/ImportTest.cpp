@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -418,9 +419,12 @@ TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
   std::condition_variable changed;
   bool reported = false;
   bool cancelled = false;
+  std::atomic<bool> workerSawTheGame{false};
   tessera::ImportSheet& sheet = Sheet([&](const tessera::ImportJobRequest& r) {
     if (r.previewOnly) return tessera::StartImportJob(r);
     return tessera::StartImportJob(r, [&](std::string_view, float) {
+      // The worker's engine is its own: the game's controller belongs to the game's thread.
+      if (tessera::PlayerController::Current()) workerSawTheGame = true;
       std::unique_lock lock(mutex);
       reported = true;
       changed.notify_all();
@@ -449,6 +453,7 @@ TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
                 f != tessera::USER_PACK_LIST_FILE)
         << "left behind: " << f;
   EXPECT_TRUE(UserModels::Load()->empty());
+  EXPECT_FALSE(workerSawTheGame);
 }
 
 // What the player is told: each fault in words of their own, and no drop without a runner.
