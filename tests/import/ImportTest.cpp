@@ -480,7 +480,8 @@ TEST_F(ImportTest, ADroppedBadFileSaysWhyInThePlayersWords) {
     })) << c.file;
     EXPECT_EQ(sheet.StatusPhrase(), c.phrase) << c.file;
     EXPECT_FALSE(sheet.makeButton->ActiveInHierarchy());
-    sheet.Close();
+    input.TapKey(engine::Key::Escape);  // closes the sheet, not the gallery behind it
+    EXPECT_EQ(sheet.GetState(), tessera::ImportSheet::State::Closed);
   }
   EXPECT_TRUE(DataFiles(dataDir.Path()).empty());
   sheet.startImport = {};
