@@ -21,9 +21,9 @@
 #include "game/economy/CoinManager.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
-#include "game/painting/PlayerController.h"
 #include "game/gallery/ImportSheet.h"
 #include "game/gallery/PopUpController.h"
+#include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
 
