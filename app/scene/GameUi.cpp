@@ -117,6 +117,7 @@ SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
   IconTrash(scene, del, colors::SURFACE);
   cb->deleteBtn = delBtn;
   del->SetActive(false);
+  AddModelFace(scene, cell, cb);
   return cell;
 }
 

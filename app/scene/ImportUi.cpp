@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/gallery/ImportSheet.h"
+#include "game/gallery/ModelCallBack.h"
 #include "game/ui/LocalizedText.h"
 #include "game/ui/UIManager.h"
 
@@ -163,6 +164,20 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   sheet->cancelButton = cancel->Owner();
   shade->SetActive(false);
   return sheet;
+}
+
+void AddModelFace(Scene& scene, SceneObject* cell, ModelCallBack* callBack) {
+  auto* face = Stretched(scene, "AddModel", cell, {0, 0}, {1, 1}, {12, 12}, {-12, -12});
+  Fill(face, colors::ACCENT_SOFT, 16)->raycastTarget = false;
+  Glyph(scene, Stretched(scene, "Plus", face, {0, 0.3f}, {1, 1}), "+", 110, colors::ACCENT)
+      ->raycastTarget = false;
+  auto* caption =
+      PhraseLabel(Stretched(scene, "Caption", face, {0, 0}, {1, 0.34f}, {10, 8}, {-10, 0}),
+                  "Import/addCell", 26, colors::ACCENT, true);
+  caption->raycastTarget = false;
+  caption->minSize = 14;
+  callBack->addFace = face;
+  face->SetActive(false);
 }
 
 void BuildAddModelButton(Scene& scene, SceneObject* topBar, float rightInset, ImportSheet* sheet) {

@@ -10,9 +10,12 @@ class SceneObject;
 namespace tessera {
 
 class ImportSheet;
+class ModelCallBack;
 
 // Builds the sheet, closed, as the last child of `canvas` so far.
 ImportSheet* BuildImportSheet(engine::Scene& scene, engine::SceneObject* canvas);
+// The face of the cell after the player's own models ("+", and what it does), hidden.
+void AddModelFace(engine::Scene& scene, engine::SceneObject* cell, ModelCallBack* callBack);
 // The "+" in the gallery's top bar, `rightInset` canvas units from its right edge.
 void BuildAddModelButton(engine::Scene& scene, engine::SceneObject* topBar, float rightInset,
                          ImportSheet* sheet);

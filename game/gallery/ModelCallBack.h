@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -23,6 +24,8 @@ class ModelCallBack : public engine::Component, public engine::ui::ListCell, pub
   int thisPackIndex = 0;
   bool hasUnlock = false;
   engine::Ref<engine::ui::Button> btnComponent;
+  // Shown instead of the model on the cell after the player's own models: it adds a model.
+  engine::Ref<engine::SceneObject> addFace;
 
   void ScrollCellIndex(int btnIndex) override;
   void SelectModel();

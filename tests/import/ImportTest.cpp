@@ -409,6 +409,20 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   EXPECT_EQ(packs.CurrentCharacterIndex(), 0);
   EXPECT_EQ(ListOf(tessera::CharacterSelectManager::ALL_LIST_KEY)->totalCount, 2);
   EXPECT_EQ(Sheet().GetState(), tessera::ImportSheet::State::Closed);
+
+  // The pack's own list ends in a cell that adds a model: it names none and explains.
+  Gallery().modelScrollTab.at(1)->SetActive(true);
+  Step(2);
+  engine::ui::RecyclingList* own = ListOf(1);
+  ASSERT_EQ(own->totalCount, 2);
+  tessera::ModelCallBack* add = CellFor(own, 1);
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->addFace->ActiveSelf());
+  EXPECT_EQ(add->thisModelIndex, -1);
+  EXPECT_FALSE(CellFor(own, 0)->addFace->ActiveSelf());
+  add->btnComponent->onClick.Invoke();
+  EXPECT_EQ(Sheet().GetState(), tessera::ImportSheet::State::HowTo);
+  EXPECT_EQ(Sheet().StatusPhrase(), tessera::ImportSheet::HOW_TO_PHRASE);
 }
 
 // Cancel while the model is being made: the sheet closes at once, the worker stops, and nothing
