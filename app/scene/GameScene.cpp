@@ -62,6 +62,7 @@ void BuildSound(engine::Scene& scene, const GameSceneOptions& options) {
   load(sound->bombPaint, "bomb_paint.wav");
   load(sound->magnifiers, "magnifier.wav");
   load(sound->complete, "complete.wav");
+  load(sound->celebration, "celebration.wav");
 }
 
 // The painting controller's scene-set fields.

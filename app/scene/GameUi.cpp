@@ -465,6 +465,8 @@ void BuildComplete(Scene& scene, SceneObject* canvas, GameUi& ui) {
   // Above the banner strip, and no taller than it must be: the model stays in view above it.
   auto* card = Pinned(scene, "Card", screen, {0.5f, 0}, {620, 330}, {0, BANNER_HEIGHT + 20}, {0.5f, 0});
   Fill(card, colors::SURFACE, 32);
+  actions->panel = card;
+  if (ui.backButton) actions->topControls.emplace_back(ui.backButton);
   PhraseLabel(Pinned(scene, "Title", card, {0.5f, 1}, {560, 72}, {0, -18}, {0.5f, 1}), "Complete/title", 50,
               colors::ACCENT, true);
   auto* watch = TextButton(scene, "WatchAgain", card, {0.5f, 0}, {270, 80}, {-142, 174}, colors::BACKGROUND,

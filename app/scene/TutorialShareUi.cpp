@@ -9,22 +9,23 @@
 #include "app/scene/UiKit.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/Animator.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "game/camera/CameraMovement.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
-#include "game/camera/CameraMovement.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/ui/CompletionCard.h"
 #include "game/ui/UIManager.h"
 
 namespace tessera {
@@ -132,6 +133,23 @@ Button* PhraseButton(Scene& scene, const std::string& name, SceneObject* parent,
   auto* b = MakeButton(o, color, size.y * 0.5f);
   // One line on a pill: a long word shrinks to fit instead of breaking.
   PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {12, 0}, {-12, 0}), phrase, 30, ink, true)->wrap = false;
+  b->onClick.AddListener([] {
+    if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
+  });
+  b->onClick.AddListener(std::move(onTap));
+  return b;
+}
+
+// A share button stretched between anchors, its label on one line.
+template <typename F>
+Button* ShareChoice(Scene& scene, const std::string& name, SceneObject* parent, glm::vec2 anchorMin,
+                    glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax,
+                    const Color& color, const std::string& phrase, const Color& ink, F onTap) {
+  auto* o = Stretched(scene, name, parent, anchorMin, anchorMax, offsetMin, offsetMax);
+  auto* b = MakeButton(o, color, 0.5f * (offsetMax.y - offsetMin.y));
+  auto* label = PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {16, 0}, {-16, 0}), phrase,
+                            30, ink, true);
+  label->wrap = false;
   b->onClick.AddListener([] {
     if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
   });
@@ -288,10 +306,16 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   auto* status = Label(Stretched(scene, "Status", card, {0, 0}, {1, 0}, {32, 150}, {-32, 240}), "", 24,
                        colors::MUTED);
   controller->statusText = status;
-  PhraseButton(scene, "ShareBtn", card, {0.5f, 0}, {420, 92}, {0, 84}, colors::ACCENT, "Share/button",
-               colors::SURFACE, [ref = engine::Ref<ShareUIController>(controller)] {
-                 if (auto* c = ref.Get()) (void)c->SharePNG();
-               });
+  // The picture and the timelapse side by side, each half of the card's width.
+  const engine::Ref<ShareUIController> ref(controller);
+  ShareChoice(scene, "ShareBtn", card, {0, 0}, {0.5f, 0}, {32, 38}, {-8, 130}, colors::ACCENT,
+              "Share/pictureButton", colors::SURFACE, [ref] {
+                if (auto* c = ref.Get()) (void)c->SharePNG();
+              });
+  ShareChoice(scene, "TimelapseBtn", card, {0.5f, 0}, {1, 0}, {8, 38}, {-32, 130},
+              colors::BACKGROUND, "Share/timelapseButton", colors::ACCENT, [ref] {
+                if (auto* c = ref.Get()) (void)c->ShareTimelapse();
+              });
   auto* close = Pinned(scene, "CloseBtn", card, {1, 1}, {64, 64}, {-50, -50});
   MakeButton(close, colors::BACKGROUND, 32)->onClick.AddListener([] {
     if (UIManager::Instance) UIManager::Instance->HideShareUI();
@@ -300,11 +324,16 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   screen->SetActive(false);
 
   // The completion screen offers the share screen at its top right, clear of the model.
-  if (SceneObject* complete = ui.completeUI)
-    PhraseButton(scene, "ShareBtn", complete, {1, 1}, {220, 80}, {-140, -70}, colors::SURFACE, "Share/button",
-                 colors::ACCENT, [] {
-                   if (UIManager::Instance) UIManager::Instance->ShowShareUI();
-                 });
+  if (SceneObject* complete = ui.completeUI) {
+    // Wide enough for the longest translation of "Share" at the label's full size.
+    auto* share = PhraseButton(scene, "ShareBtn", complete, {1, 1}, {270, 80}, {-155, -70},
+                               colors::SURFACE, "Share/button", colors::ACCENT, [] {
+                                 if (UIManager::Instance) UIManager::Instance->ShowShareUI();
+                               });
+    // The finished model is framed below it.
+    if (auto* actions = complete->GetComponent<CompletionCard>())
+      actions->topControls.emplace_back(share->Owner());
+  }
 
   UIManager& m = *ui.uiManager;
   m.shareUI = screen;

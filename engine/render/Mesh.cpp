@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -60,7 +61,10 @@ Mesh::Mesh(const Mesh& other)
       uvs_(other.uvs_),
       colors_(other.colors_),
       indices_(other.indices_),
-      bounds_(other.bounds_) {
+      bounds_(other.bounds_),
+      directionStart_(other.directionStart_),
+      hasDirectionRanges_(other.hasDirectionRanges_),
+      paint_(other.paint_) {
   Touch();
 }
 
@@ -79,7 +83,10 @@ Mesh::Mesh(Mesh&& other) noexcept
       uvs_(std::move(other.uvs_)),
       colors_(std::move(other.colors_)),
       indices_(std::move(other.indices_)),
-      bounds_(other.bounds_) {
+      bounds_(other.bounds_),
+      directionStart_(other.directionStart_),
+      hasDirectionRanges_(other.hasDirectionRanges_),
+      paint_(std::move(other.paint_)) {
   Touch();
   other.Clear();
 }
@@ -93,6 +100,10 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
     colors_ = std::move(other.colors_);
     indices_ = std::move(other.indices_);
     bounds_ = other.bounds_;
+    directionStart_ = other.directionStart_;
+    hasDirectionRanges_ = other.hasDirectionRanges_;
+    paint_ = std::move(other.paint_);
+    paintChanges_.clear();
     Touch();
     other.Clear();
   }
@@ -105,6 +116,8 @@ void Mesh::Touch() {
 
 void Mesh::SetPositions(std::vector<glm::vec3> positions) {
   positions_ = std::move(positions);
+  DropDirectionRanges();
+  if (!paint_.empty()) paint_.resize(positions_.size(), 0);
   RecalculateBounds();  // touches
 }
 void Mesh::SetNormals(std::vector<glm::vec3> normals) {
@@ -121,6 +134,7 @@ void Mesh::SetColors(std::vector<Color> colors) {
 }
 void Mesh::SetIndices(std::vector<uint32_t> indices) {
   indices_ = std::move(indices);
+  DropDirectionRanges();
   Touch();
 }
 
@@ -131,6 +145,9 @@ void Mesh::Clear() {
   colors_.clear();
   indices_.clear();
   bounds_ = {};
+  DropDirectionRanges();
+  paint_.clear();
+  paintChanges_.clear();
   Touch();
 }
 
@@ -166,6 +183,8 @@ void Mesh::AppendCubeFace(CubeFace face, const glm::vec3& center, float size) {
     uvs_.push_back(cornerUvs[i]);
   }
   if (!colors_.empty()) colors_.resize(positions_.size(), Color::White());
+  if (!paint_.empty()) paint_.resize(positions_.size(), 0);
+  DropDirectionRanges();
   // Bottom-left, top-left, top-right and bottom-left, top-right, bottom-right: clockwise from
   // outside, so cross(b - a, c - a) is the outward normal.
   for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
@@ -252,6 +271,7 @@ void Mesh::RecalculateNormals(NormalMode mode) {
         normals_.push_back(n);
         if (hasUvs) uvs_.push_back(uvs_[original]);
         if (hasColors) colors_.push_back(colors_[original]);
+        if (paint_.size() + 1 == positions_.size()) paint_.push_back(paint_[original]);
         assigned.push_back(1);
         nextCopy.push_back(NONE);
         nextCopy[at] = found;
@@ -259,6 +279,7 @@ void Mesh::RecalculateNormals(NormalMode mode) {
       indices_[t + k] = found;
     }
   }
+  DropDirectionRanges();
   Touch();
 }
 
@@ -277,6 +298,10 @@ Result<void> Mesh::Validate() const {
     return MakeError(prefix() + std::to_string(colors_.size()) + " colours for " +
                      std::to_string(count) + " vertices");
   }
+  if (!paint_.empty() && paint_.size() != count) {
+    return MakeError(prefix() + std::to_string(paint_.size()) + " paint values for " +
+                     std::to_string(count) + " vertices");
+  }
   if (indices_.size() % 3 != 0) {
     return MakeError(prefix() + std::to_string(indices_.size()) +
                      " indices is not a whole number of triangles");
@@ -289,6 +314,119 @@ Result<void> Mesh::Validate() const {
     }
   }
   return {};
+}
+
+void Mesh::GroupTrianglesByDirection() {
+  const size_t triangles = indices_.size() / 3;
+  std::vector<uint8_t> direction(triangles, static_cast<uint8_t>(CUBE_FACE_COUNT));
+  std::array<uint32_t, DIRECTION_RANGE_COUNT> counts{};
+  const size_t n = positions_.size();
+  for (size_t t = 0; t < triangles; ++t) {
+    const uint32_t* c = &indices_[t * 3];
+    if (c[0] < n && c[1] < n && c[2] < n) {
+      const glm::vec3 raw =
+          glm::cross(positions_[c[1]] - positions_[c[0]], positions_[c[2]] - positions_[c[0]]);
+      const float len = glm::length(raw);
+      if (len > 0.0f) {
+        const glm::vec3 d = raw / len;
+        for (int f = 0; f < CUBE_FACE_COUNT; ++f)
+          if (glm::dot(d, Frame(static_cast<CubeFace>(f)).normal) > 0.9999f) {
+            direction[t] = static_cast<uint8_t>(f);
+            break;
+          }
+      }
+    }
+    ++counts[direction[t]];
+  }
+  directionStart_[0] = 0;
+  for (int d = 0; d < DIRECTION_RANGE_COUNT; ++d)
+    directionStart_[static_cast<size_t>(d) + 1] =
+        directionStart_[static_cast<size_t>(d)] + counts[static_cast<size_t>(d)] * 3;
+  std::array<uint32_t, DIRECTION_RANGE_COUNT> at{};
+  for (int d = 0; d < DIRECTION_RANGE_COUNT; ++d)
+    at[static_cast<size_t>(d)] = directionStart_[static_cast<size_t>(d)];
+  std::vector<uint32_t> sorted(triangles * 3);
+  for (size_t t = 0; t < triangles; ++t) {
+    uint32_t& w = at[direction[t]];
+    sorted[w] = indices_[t * 3];
+    sorted[w + 1] = indices_[t * 3 + 1];
+    sorted[w + 2] = indices_[t * 3 + 2];
+    w += 3;
+  }
+  // A stray index past the last whole triangle stays at the end, in the last range's tail.
+  for (size_t i = triangles * 3; i < indices_.size(); ++i) sorted.push_back(indices_[i]);
+  directionStart_[DIRECTION_RANGE_COUNT] = static_cast<uint32_t>(sorted.size());
+  indices_ = std::move(sorted);
+  Touch();
+  hasDirectionRanges_ = true;
+}
+
+void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
+  const size_t n = positions_.size();
+  if (first >= n || count == 0) return;
+  count = std::min(count, n - first);
+  const auto rgba = ToRGBA8(color);
+  const uint32_t value = rgba[3] == 0 ? 0u
+                                      : static_cast<uint32_t>(rgba[0]) |
+                                            static_cast<uint32_t>(rgba[1]) << 8 |
+                                            static_cast<uint32_t>(rgba[2]) << 16 | 0xFF000000u;
+  if (paint_.empty()) {
+    if (value == 0) return;
+    paint_.assign(n, 0);
+  }
+  std::fill(paint_.begin() + static_cast<std::ptrdiff_t>(first),
+            paint_.begin() + static_cast<std::ptrdiff_t>(first + count), value);
+  paintVersion_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+  // A drag paints neighbour after neighbour: one record while the ranges touch.
+  if (!paintChanges_.empty()) {
+    PaintChange& last = paintChanges_.back();
+    const uint64_t lastEnd = static_cast<uint64_t>(last.first) + last.count;
+    if (first <= lastEnd && first + count >= last.first) {
+      const uint64_t lo = std::min<uint64_t>(last.first, first);
+      const uint64_t hi = std::max<uint64_t>(lastEnd, first + count);
+      last = {paintVersion_, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi - lo)};
+      return;
+    }
+  }
+  if (paintChanges_.size() >= PAINT_CHANGES_KEPT) {
+    paintForgottenBefore_ = paintChanges_.front().version;
+    paintChanges_.erase(paintChanges_.begin());
+  }
+  paintChanges_.push_back(
+      {paintVersion_, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
+}
+
+void Mesh::ClearPaint() {
+  if (paint_.empty()) return;
+  std::fill(paint_.begin(), paint_.end(), 0u);
+  paintVersion_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+  paintChanges_.clear();
+  paintForgottenBefore_ = paintVersion_;
+}
+
+bool Mesh::PaintChangesSince(uint64_t version,
+                             std::vector<std::pair<uint32_t, uint32_t>>& out) const {
+  out.clear();
+  if (version < paintForgottenBefore_) return false;
+  // Merged records carry the version of their latest part, so the scan from the back stops at
+  // the first record the caller has already seen.
+  size_t from = paintChanges_.size();
+  while (from > 0 && paintChanges_[from - 1].version > version) --from;
+  for (size_t i = from; i < paintChanges_.size(); ++i)
+    out.emplace_back(paintChanges_[i].first, paintChanges_[i].count);
+  std::sort(out.begin(), out.end());
+  size_t w = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (w > 0 && out[i].first <= out[w - 1].first + out[w - 1].second) {
+      const uint32_t end =
+          std::max(out[w - 1].first + out[w - 1].second, out[i].first + out[i].second);
+      out[w - 1].second = end - out[w - 1].first;
+    } else {
+      out[w++] = out[i];
+    }
+  }
+  out.resize(w);
+  return true;
 }
 
 std::shared_ptr<Mesh> MakeCubeMesh() {

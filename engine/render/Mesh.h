@@ -7,6 +7,7 @@
 // projected x and y keep the camera's right and up, culls with glFrontFace(GL_CW).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,8 +91,45 @@ class Mesh {
   // Attribute counts match, indices come in threes and stay in range.
   [[nodiscard]] Result<void> Validate() const;
 
+  // --- Triangles by the way they face ---------------------------------------------------
+  // An orthographic view sees at most three of the six axis directions, so a renderer that knows
+  // where each direction's triangles lie draws only those. Reorders the indices (not the
+  // vertices) so that triangles facing +y, -y, -x, +x, +z, -z (CubeFace order) come in that
+  // order, then all others; order within a range is kept. Any later edit of positions or indices
+  // drops the ranges.
+  static constexpr int DIRECTION_RANGE_COUNT = CUBE_FACE_COUNT + 1;  // the last: any other way
+  void GroupTrianglesByDirection();
+  [[nodiscard]] bool HasDirectionRanges() const { return hasDirectionRanges_; }
+  // Range d (a CubeFace, or CUBE_FACE_COUNT for the rest) as [first index, first + count).
+  [[nodiscard]] uint32_t DirectionRangeFirst(int d) const {
+    return directionStart_[static_cast<size_t>(d)];
+  }
+  [[nodiscard]] uint32_t DirectionRangeCount(int d) const {
+    return directionStart_[static_cast<size_t>(d) + 1] - directionStart_[static_cast<size_t>(d)];
+  }
+
+  // --- Paint ------------------------------------------------------------------------------
+  // Per-vertex RGBA8 (r in the low byte): alpha 255 draws the vertex's triangles in that colour,
+  // lit, without the material's texture; alpha 0 leaves them to the material. Empty until first
+  // set. Paint changes do not move Version(): a renderer updates the changed vertices in place
+  // (PaintChangesSince) rather than the whole mesh.
+  [[nodiscard]] const std::vector<uint32_t>& Paint() const { return paint_; }
+  // Paints vertices [first, first + count) (clipped to the mesh); a transparent colour unpaints.
+  void SetPaint(size_t first, size_t count, const Color& color);
+  void ClearPaint();
+  [[nodiscard]] uint64_t PaintVersion() const { return paintVersion_; }
+  // The vertex ranges [first, first + count) painted after `version`, merged where they touch;
+  // false when the record no longer reaches back that far (take the whole of Paint()).
+  bool PaintChangesSince(uint64_t version, std::vector<std::pair<uint32_t, uint32_t>>& out) const;
+  static constexpr size_t PAINT_CHANGES_KEPT = 256;
+
  private:
   void Touch();
+  void DropDirectionRanges() { hasDirectionRanges_ = false; }
+  struct PaintChange {
+    uint64_t version;
+    uint32_t first, count;
+  };
 
   std::string name_;
   std::vector<glm::vec3> positions_;
@@ -101,6 +139,13 @@ class Mesh {
   std::vector<uint32_t> indices_;
   Bounds bounds_;
   uint64_t version_ = 0;
+  std::array<uint32_t, DIRECTION_RANGE_COUNT + 1> directionStart_{};
+  bool hasDirectionRanges_ = false;
+  std::vector<uint32_t> paint_;
+  uint64_t paintVersion_ = 0;
+  // Oldest first; at most PAINT_CHANGES_KEPT. Versions of changes older than the first are lost.
+  std::vector<PaintChange> paintChanges_;
+  uint64_t paintForgottenBefore_ = 0;  // changes up to this version are no longer listed
 };
 
 // A cube of edge 1 centred at the origin: 24 vertices (4 per face), outward normals, uv 0..1 on

@@ -340,16 +340,42 @@ void RenderWorld::BuildOutlines(const Camera& camera, DrawList& out) const {
 // --- Rendering -----------------------------------------------------------------------------
 
 void RenderWorld::RenderFrame() {
+  PrepareFrame();
+  DrawPreparedFrame();
+}
+
+const std::vector<RenderWorld::PreparedCamera>& RenderWorld::PrepareFrame() {
   cameraOrder_.assign(cameras_.begin(), cameras_.end());
   std::sort(cameraOrder_.begin(), cameraOrder_.end(), [](const Camera* a, const Camera* b) {
     if (a->Depth() != b->Depth()) return a->Depth() < b->Depth();
     return a->order_ < b->order_;
   });
+  const Display& display = engine_.Get<Display>();
+  // Lists are kept between frames, so that a warm frame allocates nothing.
+  if (prepared_.size() < cameraOrder_.size()) prepared_.resize(cameraOrder_.size());
+  preparedCount_ = cameraOrder_.size();
   for (size_t i = 0; i < cameraOrder_.size(); ++i) {
-    // A camera disabled by an earlier one's draw (it should not happen) is skipped, not read.
-    Camera* camera = cameraOrder_[i];
-    if (std::find(cameras_.begin(), cameras_.end(), camera) == cameras_.end()) continue;
-    Render(*camera);
+    const Camera& camera = *cameraOrder_[i];
+    RenderTexture* target = camera.TargetTexture().get();
+    const glm::ivec2 size = target ? glm::ivec2(target->Width(), target->Height())
+                                   : glm::ivec2(display.Width(), display.Height());
+    prepared_[i].target = target;
+    BuildDrawList(camera, size, prepared_[i].list);
+  }
+  for (size_t i = preparedCount_; i < prepared_.size(); ++i) prepared_[i].list.Clear();
+  prepared_.resize(std::max(preparedCount_, prepared_.size()));
+  return prepared_;
+}
+
+void RenderWorld::DrawPreparedFrame() {
+  for (size_t i = 0; i < preparedCount_ && i < prepared_.size(); ++i) {
+    PreparedCamera& p = prepared_[i];
+    // A camera gone since the lists were made (it should not happen) is skipped, not read.
+    if (!p.list.camera ||
+        std::find(cameras_.begin(), cameras_.end(), p.list.camera) == cameras_.end())
+      continue;
+    backend_->Render(p.list, p.target);
+    if (p.target) p.target->MarkChanged();
   }
 }
 

@@ -128,6 +128,14 @@ class RenderWorld final : public Service {
 
   // The frame's drawing, for the platform's render callback: every enabled camera by depth.
   void RenderFrame();
+  // The same in two steps, so that a platform can leave out a frame that would look like the
+  // last one: every enabled camera's list by depth (and its target), then their drawing.
+  struct PreparedCamera {
+    RenderTexture* target = nullptr;  // null: the screen
+    DrawList list;
+  };
+  const std::vector<PreparedCamera>& PrepareFrame();
+  void DrawPreparedFrame();
   // One camera now, into its target texture (or the screen), or into `target`.
   void Render(const Camera& camera);
   void Render(const Camera& camera, RenderTexture* target);
@@ -211,6 +219,8 @@ class RenderWorld final : public Service {
   std::vector<LODGroup*> lodGroups_;
   std::vector<ParticleSystem*> particleSystems_;
   DrawList frameList_;
+  std::vector<PreparedCamera> prepared_;
+  size_t preparedCount_ = 0;
   std::vector<OutlineBox> xrayOutlines_;
 
   void BuildOutlines(const Camera& camera, DrawList& out) const;

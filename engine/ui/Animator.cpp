@@ -211,6 +211,11 @@ const std::string& Animator::CurrentStateName() const {
   return controller_->states[static_cast<size_t>(state_)].name;
 }
 
+bool Animator::IsLooping() const {
+  if (!controller_ || state_ < 0 || IsInTransition() || !IsActiveAndEnabled()) return false;
+  return controller_->states[static_cast<size_t>(state_)].loop;
+}
+
 float Animator::StateLength(int state) const {
   const AnimationState& s = controller_->states[static_cast<size_t>(state)];
   if (s.duration >= 0) return s.duration;

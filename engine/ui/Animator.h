@@ -136,6 +136,9 @@ class Animator : public Component {
   [[nodiscard]] bool IsInState(std::string_view name) const { return CurrentStateName() == name; }
   [[nodiscard]] float StateTime() const { return stateTime_; }  // seconds in the current state
   [[nodiscard]] bool IsInTransition() const { return blendTime_ < blendDuration_; }
+  // Playing a looping state (a pulse, a spinner), enabled and not cross-fading: what it moves
+  // goes on moving whatever happens.
+  [[nodiscard]] bool IsLooping() const;
 
   // Advances by dt seconds and applies the values (LateUpdate does this every frame).
   void Advance(float dt);

@@ -48,6 +48,9 @@ struct UiDrawItem {
   uint32_t firstVertex = 0;
   uint32_t vertexCount = 0;             // a multiple of 4
   const SceneObject* source = nullptr;  // the UI object this came from (tools, tests)
+  // Under an animator playing a looping state: a frame whose only changes are in such items
+  // (a pulsing button) may be drawn at a low rate.
+  bool ambient = false;
 };
 
 struct UiDrawList {

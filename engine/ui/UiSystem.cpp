@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Display.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -51,6 +52,17 @@ Rect Bounds(const std::array<glm::vec2, 4>& q) {
     r.max = glm::max(r.max, p);
   }
   return r;
+}
+
+// A clipped node wholly outside its clip rectangle shows nothing (a list cell scrolled out of
+// view): its quads need not be made. The margin of its own size keeps text that overflows its
+// rectangle.
+bool ClippedAwayNode(bool clipped, const Rect& clip, const std::array<glm::vec2, 4>& corners) {
+  if (!clipped) return false;
+  const Rect b = Bounds(corners);
+  const glm::vec2 margin = b.max - b.min;
+  return b.max.x + margin.x < clip.min.x || b.min.x - margin.x > clip.max.x ||
+         b.max.y + margin.y < clip.min.y || b.min.y - margin.y > clip.max.y;
 }
 
 bool IsNestedCanvas(const Canvas* canvas) {
@@ -228,6 +240,8 @@ float UiSystem::CanvasScaleOf(const SceneObject* object) const {
 
 void UiSystem::Walk(bool draw) {
   nodes_.clear();
+  ambient_ = false;
+  ambientRoot_ = nullptr;
   if (draw) drawList_.Clear();
   const glm::vec2 screen = ScreenSize();
 
@@ -321,9 +335,18 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
 
     if (draw) {
       if (button) button->RefreshTint(interactable, engine_.time.time);
-      if (graphic && alpha > 0) {
+      if (!ambient_)
+        if (const auto* animator = object->GetComponent<Animator>();
+            animator && animator->IsLooping()) {
+          ambient_ = true;
+          ambientRoot_ = object;
+        }
+      if (graphic && alpha > 0 && !ClippedAwayNode(node.clipped, node.clip, node.corners)) {
         placement.tint = Color{1, 1, 1, alpha};
+        const size_t first = drawList_.items.size();
         graphic->Populate(drawList_, placement);
+        if (ambient_)
+          for (size_t i = first; i < drawList_.items.size(); ++i) drawList_.items[i].ambient = true;
       }
     }
     const bool clips = (parts->mask && parts->mask->IsActiveAndEnabled()) ||
@@ -334,12 +357,14 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
       for (const auto& child : object->Children())
         WalkObject(child.get(), self, local, canvasScale, alpha, interactable, blocks, true,
                    childClip, draw);
+      if (ambientRoot_ == object) ambient_ = false, ambientRoot_ = nullptr;
       return;
     }
   }
   for (const auto& child : object->Children())
     WalkObject(child.get(), self, local, canvasScale, alpha, interactable, blocks, clipped, clip,
                draw);
+  if (ambientRoot_ == object) ambient_ = false, ambientRoot_ = nullptr;
 }
 
 const UiDrawList& UiSystem::BuildDrawList() {

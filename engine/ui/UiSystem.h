@@ -166,6 +166,9 @@ class UiSystem final : public Service {
   glm::mat4 canvasFix_{1.0f};  // maps the walked canvas's world space to pixels
   bool useCanvasFix_ = false;
   bool mouseDown_ = false;
+  // The walk is under a looping animator (ambientRoot_) and marks the items it draws so.
+  bool ambient_ = false;
+  const SceneObject* ambientRoot_ = nullptr;
 };
 
 }  // namespace engine::ui

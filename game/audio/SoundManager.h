@@ -23,6 +23,8 @@ class SoundManager : public engine::Component {
   Sound background, button, coin, gameOver, tick, rewarded, unlock, paint, bombPaint, magnifiers;
   // Played when the last cube of a model is painted and its rebuild begins.
   Sound complete;
+  // Played with the confetti when the rebuild of a freshly finished model is over.
+  Sound celebration;
 
   static inline engine::Event<bool> MusicStatusChanged;
   static inline engine::Event<bool> SoundStatusChanged;

@@ -21,6 +21,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/camera/CameraRig.h"
+#include "game/camera/CompletionFraming.h"
 #include "game/core/GameManager.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
@@ -299,6 +300,92 @@ void CameraMovement::AutoRotate() {
   autoRotate = true;
 }
 
+// --- The finished model -------------------------------------------------------------------------
+
+bool CameraMovement::ShowFinishedModel(float freeBottom, float freeTop, bool ease) {
+  StopGlide();
+  engine::Camera* camera = GetCamera();
+  engine::SceneObject* model = originalTarget.Get();
+  if (!camera || !model || !Rig()) return false;
+  Turntable table;
+  if (!ModelColliderBounds(model, table.bounds)) return false;
+  table.bottom = std::clamp(freeBottom, 0.0f, 1.0f);
+  table.top = std::clamp(freeTop, 0.0f, 1.0f);
+  if (table.top <= table.bottom) table.bottom = 0, table.top = 1;
+  // The largest size any side of the turn needs.
+  FramingRequest request;
+  request.pitchDegrees = finishedPitch;
+  request.aspect = camera->Aspect();
+  request.freeBottom = table.bottom;
+  request.freeTop = table.top;
+  table.size = 0;
+  for (int step = 0; step < 36; ++step) {
+    request.yawDegrees = finishedYaw + 10.0f * static_cast<float>(step);
+    table.size = std::max(table.size, FrameBounds(table.bounds, request).orthographicSize);
+  }
+  autoRotate = false;
+  turntable_ = table;
+  // The three-quarter side nearest to where the camera is, so the ease never swings round.
+  const double yaw = finishedYaw + 360.0 * std::round((x - finishedYaw) / 360.0);
+  const View to = TurntableView(yaw);
+  if (!ease || !(framingGlideTime > 0)) {
+    ApplyView(to);
+    turntable_.on = true;
+    turntable_.yaw = yaw;
+    return true;
+  }
+  glide_.from = CurrentView(table.bounds.center);
+  glide_.to = to;
+  ApplyView(to);
+  glide_.toLocal = GetTransform().LocalPosition();
+  ApplyView(glide_.from);
+  glide_.start = GetEngine().time.time;
+  glide_.duration = framingGlideTime;
+  glide_.active = true;
+  turntable_.pending = true;
+  return true;
+}
+
+void CameraMovement::StopTurntable() {
+  if (turntable_.pending) glide_.active = false;  // that glide is the ease into the framing
+  turntable_.pending = false;
+  turntable_.on = false;
+}
+
+CameraMovement::View CameraMovement::TurntableView(double yaw) const {
+  const Turntable& t = turntable_;
+  View v;
+  v.yaw = yaw;
+  v.pitch = finishedPitch;
+  v.size = t.size;
+  const glm::quat r =
+      engine::QuatFromEuler(glm::vec3(finishedPitch, static_cast<float>(yaw), 0.0f));
+  const glm::vec3 up = r * glm::vec3(0, 1, 0);
+  const glm::vec3 forward = r * glm::vec3(0, 0, 1);
+  // The box's centre at the middle of the band: the view's centre sits that far above it.
+  const float middle = 0.5f * (t.bottom + t.top);
+  v.focus = t.bounds.center - up * ((middle - 0.5f) * 2.0f * t.size);
+  // Far enough back that no part of a large model is behind the near plane.
+  const engine::Transform* pivot = Pivot();
+  const glm::vec3 at = pivot ? pivot->Position() : glm::vec3(0.0f);
+  const float near = GetCamera() ? GetCamera()->NearClipPlane() : 0.01f;
+  const float ahead = glm::dot(t.bounds.center - at, forward) - originalPosCam.z;
+  const float needed = glm::length(t.bounds.extents) + near + 0.1f;
+  v.depth = std::min(0.0f, ahead - needed);
+  return v;
+}
+
+bool CameraMovement::PlayerTouchesTheView() {
+  const engine::Input& input = GetInput();
+  bool began = input.ScrollDelta() != 0;
+  for (int button :
+       {engine::MOUSE_BUTTON_LEFT, engine::MOUSE_BUTTON_MIDDLE, engine::MOUSE_BUTTON_RIGHT})
+    began = began || input.GetMouseButtonDown(button);
+  for (int i = 0; i < input.TouchCount(); ++i)
+    began = began || input.GetTouch(i).phase == engine::TouchPhase::Began;
+  return began && !isPointerOverUIObject();
+}
+
 // --- Gestures ------------------------------------------------------------------------------------
 
 void CameraMovement::Update() {
@@ -306,6 +393,10 @@ void CameraMovement::Update() {
   CheckCameraZoomSize();
   engine::Input& input = GetInput();
   if (input.TouchCount() > 2) return;
+
+  // The player's first touch on the view takes the camera from the turntable, and goes on to
+  // turn, pan or zoom as any other.
+  if (ShowingFinishedModel() && PlayerTouchesTheView()) StopTurntable();
 
   if (autoRotate) {
     Rotate(Rig(), Pivot(), autoRotateSpeed * FrameTime(), 0);
@@ -752,6 +843,7 @@ void CameraMovement::MoveCamera(glm::vec3 face, engine::SceneObject* cube) {
     glide_.toLocal = GetTransform().LocalPosition();
     glide_.from = from;
     glide_.start = GetEngine().time.time;
+    glide_.duration = hintGlideTime;
     glide_.active = true;
   }
 }
@@ -964,6 +1056,8 @@ void CameraMovement::ApplyView(const View& view) {
 }
 
 void CameraMovement::StopGlide(bool finish) {
+  // Taken over before the end: no turntable after it either.
+  if (!finish) StopTurntable();
   if (!glide_.active) return;
   glide_.active = false;
   if (!finish) return;
@@ -973,9 +1067,14 @@ void CameraMovement::StopGlide(bool finish) {
 
 void CameraMovement::LateUpdate() {
   if (glide_.active) {
-    const double t = (GetEngine().time.time - glide_.start) / static_cast<double>(hintGlideTime);
-    if (t >= 1.0 || !(hintGlideTime > 0)) {
+    const double t = (GetEngine().time.time - glide_.start) / glide_.duration;
+    if (t >= 1.0 || !(glide_.duration > 0)) {
       StopGlide(true);
+      if (turntable_.pending) {
+        turntable_.pending = false;
+        turntable_.on = true;
+        turntable_.yaw = x;
+      }
     } else {
       const double e = t * t * (3.0 - 2.0 * t);  // eased in and out
       View v;
@@ -987,6 +1086,13 @@ void CameraMovement::LateUpdate() {
       v.size = glide_.from.size + (glide_.to.size - glide_.from.size) * static_cast<float>(e);
       v.depth = glide_.from.depth + (glide_.to.depth - glide_.from.depth) * static_cast<float>(e);
       ApplyView(v);
+    }
+  } else if (turntable_.on) {
+    if (Pivot()) {
+      turntable_.yaw += static_cast<double>(turntableSpeed) * FrameTime();
+      ApplyView(TurntableView(turntable_.yaw));
+    } else {
+      StopTurntable();
     }
   }
   TurnDigits();

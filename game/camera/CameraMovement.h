@@ -125,6 +125,14 @@ class CameraMovement : public engine::Component {
   // The hint marker goes when the view has turned this far (degrees) from the hint's view.
   float hintTurnAwayAngle = 30;
 
+  // --- The finished model --------------------------------------------------------------------
+  // The view a finished model is shown from (a three-quarter view), the ease into it and the
+  // slow turn that follows until the player touches the screen.
+  float finishedYaw = 35;
+  float finishedPitch = 25;
+  float framingGlideTime = 0.8f;  // seconds
+  float turntableSpeed = 12;      // degrees per second
+
   // --- Orbit operations --------------------------------------------------------------------
   void Initial();
   void FirstSetMovement();
@@ -184,6 +192,17 @@ class CameraMovement : public engine::Component {
   // Ends a glide where it is (the player takes over) or at its end.
   void StopGlide(bool finish = false);
 
+  // --- The finished model --------------------------------------------------------------------
+  // Frames the model on screen whole inside the band of the screen from `freeBottom` to `freeTop`
+  // (fractions of its height from the bottom), easing there from the current view when `ease`,
+  // then turns it on the turntable. False when there is no model to frame.
+  bool ShowFinishedModel(float freeBottom, float freeTop, bool ease);
+  // The turntable (and the ease into it) stop where they are; the camera is the player's again.
+  void StopTurntable();
+  // Easing into the finished model's framing, or turning it.
+  [[nodiscard]] bool ShowingFinishedModel() const { return turntable_.pending || turntable_.on; }
+  [[nodiscard]] bool TurntableTurning() const { return turntable_.on; }
+
   // --- Reading -----------------------------------------------------------------------------
   [[nodiscard]] engine::Camera* GetCamera() const;
   [[nodiscard]] engine::Transform* Rig() const;
@@ -229,6 +248,17 @@ class CameraMovement : public engine::Component {
     View from;
     View to;
     glm::vec3 toLocal{0.0f};  // the camera's own offset in the rig at the end
+    double duration = 0;      // seconds
+  };
+  // The finished model on its turntable: one size for the whole turn, so it never pumps.
+  struct Turntable {
+    bool pending = false;  // easing into the first view
+    bool on = false;
+    engine::Bounds bounds;
+    float bottom = 0;
+    float top = 1;
+    float size = 1;
+    double yaw = 0;
   };
   // What the camera needs to know of the model on screen, found again when it changes.
   struct ModelInfo {
@@ -243,6 +273,10 @@ class CameraMovement : public engine::Component {
   };
 
   [[nodiscard]] View CurrentView(const glm::vec3& near) const;
+  // The turntable's view at `yaw`: the model's box in the free band, at the turntable's size.
+  [[nodiscard]] View TurntableView(double yaw) const;
+  // A touch, click or wheel step that is not on a screen control.
+  [[nodiscard]] bool PlayerTouchesTheView();
   void ApplyView(const View& view);
   // Back to the rig's plane after a view from inside a hollow of the model.
   void LeaveCutaway();
@@ -259,6 +293,7 @@ class CameraMovement : public engine::Component {
   engine::Connection rebuildModel_;
   engine::TaskHandle waitTouch_;
   Glide glide_;
+  Turntable turntable_;
   ModelInfo info_;
   glm::vec3 digitUp_{0.0f};
   float digitStretch_ = 0;

@@ -31,7 +31,9 @@ void BlockOfCube::ActiceBlock(const engine::Color& currentColor) {
   engine::SceneObject* groupObject = Owner()->Parent();
   ColorController* group = groupObject ? groupObject->GetComponent<ColorController>() : nullptr;
   if (group) group->tempMeshObjects.emplace_back(Owner());
-  CombineMesh(cubeInBlock, currentColor);
+  // A group that paints in its own face mesh needs no block mesh over it.
+  const bool inPlace = group && group->PaintsInFaceMesh();
+  if (!inPlace) CombineMesh(cubeInBlock, currentColor);
 
   PlayerController* player = PlayerController::Current();
   const int groupIndex = groupObject ? groupObject->SiblingIndex() : 0;
@@ -51,9 +53,17 @@ void BlockOfCube::ActiceBlock(const engine::Color& currentColor) {
       if (!list) list.emplace();
       list->push_back({groupIndex, cube->ChildIndex()});
     }
+    if (inPlace) {
+      if (group->PaintInFaceMesh(*cube, currentColor)) {
+        if (engine::SceneObject* container = cube->faces.Get()) container->SetActive(false);
+      } else {
+        cube->ActiveObject();  // not laid out in the face mesh: its own faces show it
+      }
+    }
     if (group) group->RemoveFromList(cube, false, false);
     if (auto* body = cube->BodyRenderer()) body->SetEnabled(false);
   }
+  if (inPlace) return;
   if (auto* renderer = GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(true);
 }
 

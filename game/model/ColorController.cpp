@@ -36,6 +36,26 @@ void SetRendererEnabled(engine::SceneObject& o, bool enabled) {
 
 int ColorController::GroupIndex() const { return Owner()->SiblingIndex(); }
 
+void ColorController::SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
+                                        std::vector<uint32_t> cubeVertexStart) {
+  faceMesh_ = mesh;
+  cubeVertexStart_ = std::move(cubeVertexStart);
+}
+
+bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::Color& color) {
+  const std::shared_ptr<engine::Mesh> mesh = faceMesh_.lock();
+  if (!mesh) return false;
+  const int index = cube.ChildIndex();
+  if (index < 0 || static_cast<size_t>(index) + 1 >= cubeVertexStart_.size()) return false;
+  const uint32_t first = cubeVertexStart_[static_cast<size_t>(index)];
+  const uint32_t end = cubeVertexStart_[static_cast<size_t>(index) + 1];
+  // Painted faces are opaque, as the colour material draws them whatever the alpha.
+  engine::Color paint = color;
+  paint.a = 1.0f;
+  if (end > first) mesh->SetPaint(first, end - first, paint);
+  return true;
+}
+
 ColoredObject* ColorController::SaveEntry() const {
   if (!Model::currentData || !Model::currentData->listColorObject) return nullptr;
   auto& list = *Model::currentData->listColorObject;
@@ -288,7 +308,8 @@ void ColorController::Update() {
   if (!startCombineMesh) return;
   if (GetEngine().Get<engine::Input>().TouchCount() != 0) return;
   std::erase_if(coloredObject, [](const engine::Ref<CubeController>& ref) { return !ref; });
-  if (!coloredObject.empty())
+  // Painted in place, the cubes are drawn already: a merged copy would draw them twice.
+  if (!coloredObject.empty() && !PaintsInFaceMesh())
     if (engine::SceneObject* merged = CombineMesh(coloredObject, false))
       tempMeshObjects.emplace_back(merged);
   count = 0;
@@ -324,6 +345,8 @@ engine::SceneObject* ColorController::CombineMesh(
   renderer->SetReceiveShadows(false);
   auto mesh = engine::CombineMeshes(instances);
   mesh->SetName(NEW_MESH);
+  // Cube bodies (the rebuild) keep all six sides: a view draws the three it can see.
+  mesh->GroupTrianglesByDirection();
   renderer->SetSharedMaterial(SharedMaterials::CurrentColor());
   renderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, currentColor);
   filter->SetSharedMesh(std::move(mesh));

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -15,6 +17,7 @@
 
 namespace engine {
 class LODGroup;
+class Mesh;
 class SceneObject;
 }  // namespace engine
 
@@ -91,6 +94,17 @@ class ColorController : public engine::Component {
   // Child index under the model root, which is the colour index and the save-entry index.
   [[nodiscard]] int GroupIndex() const;
 
+  // Painted cubes are drawn by the group face mesh itself, through its paint, once the loader
+  // has said where each cube's faces lie in it (cube c: vertices [start[c], start[c + 1])), so
+  // that a nearly finished model draws no more than a fresh one. Without a layout painted cubes
+  // show their own faces and merged meshes.
+  void SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
+                         std::vector<uint32_t> cubeVertexStart);
+  [[nodiscard]] bool PaintsInFaceMesh() const { return !faceMesh_.expired(); }
+  // Shows `cube`'s faces painted in `color` (its alpha aside) in the group face mesh; false when
+  // the group does not paint in place or the cube is not one it laid out.
+  bool PaintInFaceMesh(const CubeController& cube, const engine::Color& color);
+
  protected:
   void Start() override;
   void Update() override;
@@ -111,6 +125,8 @@ class ColorController : public engine::Component {
   // While true, RemoveFromList only marks cubes; the restore removes them all in one pass.
   bool deferRemoval_ = false;
   bool remainHintsReady_ = false;
+  std::weak_ptr<engine::Mesh> faceMesh_;
+  std::vector<uint32_t> cubeVertexStart_;
 };
 
 }  // namespace tessera

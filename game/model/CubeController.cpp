@@ -41,11 +41,21 @@ void CubeController::ChangeColor(const engine::Color& colorChange) {
         ApplyColor(*r, material, colorChange);
   }
   if (auto* body = BodyRenderer()) ApplyColor(*body, material, colorChange);
+  if (hasColored)
+    if (ColorController* group = Group()) group->PaintInFaceMesh(*this, colorChange);
 }
 
 void CubeController::ActiveObject() {
   hasColored = true;
   if (!hasChangeColor) ChangeColor(color);
+  // Where the group face mesh draws painted cubes, the container only records that the cube is
+  // shown; its face objects are not made.
+  engine::Color tint = color;
+  materialPropertyBlock.GetColor(engine::COLOR_PROPERTY, tint);
+  if (ColorController* group = Group(); group && group->PaintInFaceMesh(*this, tint)) {
+    if (engine::SceneObject* container = Container()) container->SetActive(true);
+    return;
+  }
   if (engine::SceneObject* container = BuildFaces()) container->SetActive(true);
 }
 

@@ -45,13 +45,27 @@ engine::MeshRenderer* AddRenderer(engine::SceneObject& o, engine::MaterialPtr ma
 }
 
 // Every face of the cubes in order, each placed by its own world matrix: what the voxelizer
-// merges, so the meshes come out the same to the bit.
-std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes, std::string name) {
+// merges, so the vertices come out the same to the bit. The triangles are kept by the way they
+// face, so a renderer draws only the sides a view can see. `cubeVertexStart`, when given, gets
+// where each cube's vertices begin, and the end.
+std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes,
+                                         std::string name,
+                                         std::vector<uint32_t>* cubeVertexStart = nullptr) {
   std::vector<engine::CombineInstance> instances;
   instances.reserve(cubes.size() * 2);
-  for (const CubeController* cube : cubes) cube->CollectFaces(instances, false);
+  if (cubeVertexStart) cubeVertexStart->assign(1, 0);
+  uint32_t vertices = 0;
+  for (const CubeController* cube : cubes) {
+    const size_t from = instances.size();
+    cube->CollectFaces(instances, false);
+    if (!cubeVertexStart) continue;
+    for (size_t i = from; i < instances.size(); ++i)
+      if (instances[i].mesh) vertices += static_cast<uint32_t>(instances[i].mesh->VertexCount());
+    cubeVertexStart->push_back(vertices);
+  }
   auto mesh = engine::CombineMeshes(instances);
   mesh->SetName(std::move(name));
+  mesh->GroupTrianglesByDirection();
   return mesh;
 }
 
@@ -159,8 +173,10 @@ engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelA
       for (const int index : g.listCubeRemains) controller->listCubeRemains.emplace_back(cubes[static_cast<size_t>(index)]);
 
       // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
-      auto faceMesh = MergeFaces(cubes, g.name);
+      std::vector<uint32_t> cubeVertexStart;
+      auto faceMesh = MergeFaces(cubes, g.name, &cubeVertexStart);
       groupFilter->SetSharedMesh(faceMesh);
+      controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart));
       engine::SceneObject* far = s.CreateObject(ColorController::LOD_OBJECT, group);
       far->AddComponent<engine::MeshFilter>(faceMesh);
       auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));

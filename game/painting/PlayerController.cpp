@@ -38,6 +38,8 @@
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
 #include "game/painting/AutoSave.h"
+#include "game/painting/CompletionCelebration.h"
+#include "game/painting/RebuildReplay.h"
 #include "game/painting/TakeScreenShot.h"
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
@@ -77,6 +79,8 @@ void PlayerController::Awake() {
   canSave = true;
   // Saves while painting and when the game quits or goes to the background.
   if (!GetComponent<AutoSave>()) Owner()->AddComponent<AutoSave>();
+  (void)Replay();
+  if (!GetComponent<CompletionCelebration>()) Owner()->AddComponent<CompletionCelebration>();
   StartLoadSprite();
 }
 
@@ -672,16 +676,18 @@ void PlayerController::FinishActiveBlock() {
 
 // --- Completion, rebuild, saving -----------------------------------------------------------------
 
-void PlayerController::SetRootRenderers(bool enabled) {
-  engine::SceneObject* root = currentModel.Get();
-  if (!root) return;
-  for (size_t i = 0; i < root->ChildCount(); ++i)
-    if (auto* renderer = root->GetChild(i)->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(enabled);
+RebuildReplay* PlayerController::Replay() {
+  if (auto* replay = GetComponent<RebuildReplay>()) return replay;
+  return Owner()->AddComponent<RebuildReplay>();
+}
+
+bool PlayerController::RebuildRunning() const {
+  const auto* replay = GetComponent<RebuildReplay>();
+  return replay && replay->Running();
 }
 
 void PlayerController::StopRebuildTask() {
-  if (rebuildTask_.Running()) StopCoroutine(rebuildTask_);
-  rebuildTask_.Reset();
+  if (auto* replay = GetComponent<RebuildReplay>()) replay->Stop();
 }
 
 int PlayerController::PayCompletion() {
@@ -707,65 +713,21 @@ int PlayerController::PayCompletion() {
   return pay;
 }
 
+// The rebuild itself is RebuildReplay's; these are the controller's entries to it.
 void PlayerController::StartReBuildModel() {
-  if (coloredObject.empty()) return;
-  if (currentModel.Get()) {
-    SaveGame();
-    if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
-  }
-  if (hasRebuild) return;
-  SetRootRenderers(false);
-  hasRebuild = true;
-  StopRebuildTask();
-  rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
-  if (SoundManager::Instance) Play(SoundManager::Instance->complete);
-  if (RebuildModel.HasListeners()) RebuildModel.Raise();
+  Replay()->StartReBuildModel(/*celebrate=*/true);
 }
 
-// timeCreate is seconds per cube: each frame places every cube that is due by the time elapsed
-// since the replay began, so the replay lasts as long as the tunable says whatever the frame rate.
-// It only ever touches the model it started on.
 engine::Task PlayerController::CR_RebuildAllCube() {
-  co_await engine::EndOfFrame{};
-  const engine::Ref<engine::SceneObject> model = currentModel;
-  double elapsed = 0;
-  size_t next = 0;
-  while (next < coloredObject.size()) {
-    if (currentModel != model || !model.Get()) co_return;
-    size_t due = coloredObject.size();
-    if (timeCreate > 0) due = std::min(due, static_cast<size_t>(std::floor(elapsed / timeCreate)) + 1);
-    while (next < due) BuildCube(static_cast<int>(next++));
-    if (next >= coloredObject.size()) break;
-    co_await engine::NextFrame{};
-    elapsed += GetEngine().time.deltaTime;
-  }
-  co_await engine::NextFrame{};
-  if (currentModel != model || !model.Get()) co_return;
-  if (CompleteRebuild.HasListeners()) CompleteRebuild.Raise();
+  return Replay()->CR_RebuildAllCube();
 }
 
 void PlayerController::BuildCube(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= coloredObject.size()) return;
-  engine::SceneObject* object = coloredObject[static_cast<size_t>(index)].Get();
-  if (!object || !object->Parent()) return;
-  auto* cube = object->GetComponent<CubeController>();
-  if (auto* group = object->Parent()->GetComponent<ColorController>(); group && cube) group->RebuildCube(cube);
+  Replay()->BuildCube(index);
 }
 
 void PlayerController::FinishRebuild(bool raiseEvent) {
-  if (hasRebuild) {
-    StopRebuildTask();
-    for (const auto& mesh : objectCombineMeshs)
-      if (auto* o = mesh.Get()) GetScene().Destroy(o);
-    objectCombineMeshs.clear();
-    SetRootRenderers(true);
-    if (raiseEvent && EndRebuild.HasListeners()) EndRebuild.Raise();
-    // The controls come back with the event; the boosters only where there is still paint to do.
-    UpdateBoosterButtons();
-  }
-  StartCoroutine(CR_CheckCubeRemain());
-  hasRebuild = false;
-  if (auto* cam = cameraMovement.Get()) cam->CheckCameraZoomSize();
+  Replay()->FinishRebuild(raiseEvent);
 }
 
 void PlayerController::SaveGame() {
@@ -789,20 +751,7 @@ engine::Task PlayerController::CR_SaveGameWithDelay() {
 }
 
 engine::Task PlayerController::CR_StartReBuildModel() {
-  co_await engine::EndOfFrame{};
-  if (coloredObject.empty()) co_return;
-  if (currentModel.Get()) {
-    SaveGame();
-    if (auto* gallery = CharacterSelectManager::Instance) gallery->UpdateCurrentBtnTexture();
-  }
-  co_await engine::WaitForSeconds{0.75f};
-  if (hasRebuild) co_return;
-  SetRootRenderers(false);
-  hasRebuild = true;
-  StopRebuildTask();
-  rebuildTask_ = StartCoroutine(CR_RebuildAllCube());
-  if (SoundManager::Instance) Play(SoundManager::Instance->complete);
-  if (RebuildModel.HasListeners()) RebuildModel.Raise();
+  return Replay()->CR_StartReBuildModel();
 }
 
 // --- The completion card ------------------------------------------------------------------------
@@ -842,7 +791,8 @@ void PlayerController::WatchAgain() {
   // painting controls in between.
   if (hasRebuild) FinishRebuild(false);
   SetActive(completeUI, false);
-  StartReBuildModel();
+  // A replay watched again is not a new finish: no celebration.
+  Replay()->StartReBuildModel(/*celebrate=*/false);
 }
 
 void PlayerController::PaintAgain() {

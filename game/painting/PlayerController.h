@@ -38,6 +38,7 @@ namespace tessera {
 class CameraMovement;
 class ColorController;
 class CubeController;
+class RebuildReplay;
 
 // The picture shown for a model in the gallery.
 struct SpriteObject {
@@ -217,7 +218,7 @@ class PlayerController : public engine::Component {
   static std::string ThumbnailPath(int packIndex, int modelIndex);
 
   // The replay in progress, if any (stopped when the rebuild is left or the model goes).
-  [[nodiscard]] bool RebuildRunning() const { return rebuildTask_.Running(); }
+  [[nodiscard]] bool RebuildRunning() const;
   // The model on screen has at least one painted cube: only then is it saved, pictured and listed.
   [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
   // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
@@ -250,7 +251,9 @@ class PlayerController : public engine::Component {
   void ClearPaintPath();
   void EndStroke();
   void UpdateBoosterButtons();
-  void SetRootRenderers(bool enabled);
+  friend class RebuildReplay;
+  // The completion rebuild, a component beside this one (made when missing).
+  RebuildReplay* Replay();
   void StopRebuildTask();
   bool ShowHint(bool useMagnifier);
   void StartNextSpriteTask();
@@ -258,7 +261,6 @@ class PlayerController : public engine::Component {
 
   engine::Connection gameStateChanged_;
   engine::Connection completeLoading_;
-  engine::TaskHandle rebuildTask_;
   std::string lastLoadError_;
   // The current touch began on a screen control (or before painting was live): it never paints
   // nor bombs, for its whole length.

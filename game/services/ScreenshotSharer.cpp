@@ -146,6 +146,35 @@ void ShareUIController::ShowStatus(const std::string& text) {
   if (auto* label = statusText.Get()) label->SetText(text);
 }
 
+namespace {
+
+// <folder>/<name>.<extension>, or <name>-2, -3, ... when taken: an earlier share is the player's.
+std::string FreePath(const std::string& folder, const std::string& name,
+                     const std::string& extension) {
+  std::string path = engine::files::Join(folder, name + extension);
+  for (int n = 2; engine::files::Exists(path); ++n)
+    path = engine::files::Join(folder, name + "-" + std::to_string(n) + extension);
+  return path;
+}
+
+}  // namespace
+
+std::string ShareUIController::PicturesFolder() {
+  const std::string folder = engine::paths::PicturesPath();
+  if (auto made = engine::files::CreateDirectories(folder); !made) {
+    engine::LogError("Share failed: ", made.ErrorMessage());
+    ShowStatus(GetEngine().Get<engine::Localization>().GetTranslation("Share/failed"));
+    return {};
+  }
+  return folder;
+}
+
+void ShareUIController::FinishShare(std::string status) {
+  if (GetEngine().Get<engine::DeviceServices>().SetClipboardText(BuildMessage()))
+    status += "\n" + GetEngine().Get<engine::Localization>().GetTranslation("Share/copied");
+  ShowStatus(status);
+}
+
 engine::Result<std::string> ShareUIController::SharePNG() {
   if (!screenshot_ || screenshot_->GetImage().Empty()) {
     engine::LogWarning(NO_SCREENSHOT);
@@ -154,39 +183,41 @@ engine::Result<std::string> ShareUIController::SharePNG() {
   auto& localization = GetEngine().Get<engine::Localization>();
   const std::string base =
       ScreenshotSharer::Instance ? ScreenshotSharer::Instance->pngFilename : "screenshot";
-  const std::string name = engine::files::SanitizeFileName(base, "screenshot");
-  const std::string folder = engine::paths::PicturesPath();
-  if (auto made = engine::files::CreateDirectories(folder); !made) {
-    engine::LogError("SharePNG failed: ", made.ErrorMessage());
-    ShowStatus(localization.GetTranslation("Share/failed"));
-    return engine::MakeError(made.ErrorMessage());
-  }
-  // Each share is a new file: an earlier shared picture (or timelapse) is the player's and stays.
-  const TimelapseRecorder* timelapse = TimelapseRecorder::Instance;
-  const bool withTimelapse = timelapse && timelapse->Ready();
-  std::string stem = engine::files::Join(folder, name);
-  for (int n = 2; engine::files::Exists(stem + ".png") || (withTimelapse && engine::files::Exists(stem + ".gif")); ++n)
-    stem = engine::files::Join(folder, name + "-" + std::to_string(n));
-  const std::string path = stem + ".png";
+  const std::string folder = PicturesFolder();
+  if (folder.empty()) return engine::MakeError("no pictures folder");
+  const std::string path =
+      FreePath(folder, engine::files::SanitizeFileName(base, "screenshot"), ".png");
   if (auto saved = engine::SavePng(screenshot_->GetImage(), path); !saved) {
     engine::LogError("SharePNG failed: ", saved.ErrorMessage());
     ShowStatus(localization.GetTranslation("Share/failed"));
     return engine::MakeError(saved.ErrorMessage());
   }
-  std::string status = localization.Format("Share/saved", {path});
-  // The timelapse goes next to the picture, under the same name; the picture stands without it.
-  if (withTimelapse) {
-    if (auto saved = timelapse->Save(stem + ".gif"); saved) {
-      status += "\n" + localization.Format("Share/timelapseSaved", {stem + ".gif"});
-      engine::LogInfo("Shared timelapse saved to ", stem, ".gif");
-    } else {
-      engine::LogError("Timelapse not saved: ", saved.ErrorMessage());
-    }
-  }
-  if (GetEngine().Get<engine::DeviceServices>().SetClipboardText(BuildMessage()))
-    status += "\n" + localization.GetTranslation("Share/copied");
   engine::LogInfo("Shared picture saved to ", path);
-  ShowStatus(status);
+  FinishShare(localization.Format("Share/saved", {path}));
+  return path;
+}
+
+engine::Result<std::string> ShareUIController::ShareTimelapse() {
+  auto& localization = GetEngine().Get<engine::Localization>();
+  const TimelapseRecorder* timelapse = TimelapseRecorder::Instance;
+  // A timelapse of another model (finished earlier in this run) must not go out as this one's.
+  if (!timelapse || !timelapse->IsOf(PlayerController::currentModel.Get())) {
+    engine::LogWarning("ShareTimelapse: no timelapse of the model on screen.");
+    ShowStatus(localization.GetTranslation(
+        timelapse && timelapse->Recording() ? "Share/timelapseNotReady" : "Share/noTimelapse"));
+    return engine::MakeError("no timelapse of the model on screen");
+  }
+  const std::string folder = PicturesFolder();
+  if (folder.empty()) return engine::MakeError("no pictures folder");
+  const std::string path =
+      FreePath(folder, engine::files::SanitizeFileName(timelapseFilename, "timelapse"), ".gif");
+  if (auto saved = timelapse->Save(path); !saved) {
+    engine::LogError("Timelapse not saved: ", saved.ErrorMessage());
+    ShowStatus(localization.GetTranslation("Share/failed"));
+    return engine::MakeError(saved.ErrorMessage());
+  }
+  engine::LogInfo("Shared timelapse saved to ", path);
+  FinishShare(localization.Format("Share/timelapseSaved", {path}));
   return path;
 }
 
@@ -195,7 +226,8 @@ void ShareUIController::ShareGIF() {
     engine::LogWarning(NO_CLIP);
     return;
   }
-  // No clip is ever recorded, so there is nothing to export or upload.
+  // No clip is ever recorded, so there is nothing to export or upload: the animated share is
+  // ShareTimelapse.
 }
 
 }  // namespace tessera

@@ -93,6 +93,7 @@ class ShareUIController : public engine::Component {
   engine::Ref<engine::ui::Image> preview;     // shows the picture
   engine::Ref<engine::ui::Text> messageText;  // shows the message that goes with it
   engine::Ref<engine::ui::Text> statusText;   // says where the last share went
+  std::string timelapseFilename = "timelapse";
 
   // What the screen manager hands over when it opens the share screen.
   void SetScreenshot(std::shared_ptr<engine::Texture> picture);
@@ -103,16 +104,23 @@ class ShareUIController : public engine::Component {
   // The sharer's message with "[AppName]", "[#AppName]" and "[score]" filled.
   [[nodiscard]] std::string BuildMessage() const;
   // Saves the picture as <pictures folder>/<pngFilename>.png (sanitised, never over an earlier
-  // share), the timelapse, when one is recorded, beside it as .gif, and puts the message on the
-  // clipboard; returns the picture's file.
+  // share) and puts the message on the clipboard; returns the picture's file.
   engine::Result<std::string> SharePNG();
   void ShareGIF();
+  // The same for the finished model's timelapse (TimelapseRecorder), as an animated GIF beside the
+  // pictures; an error (and a line saying so on the screen) while there is none of the model on
+  // screen.
+  engine::Result<std::string> ShareTimelapse();
 
  protected:
   void OnEnable() override;
 
  private:
   void ShowStatus(const std::string& text);
+  // The pictures folder, made if missing; empty (and the failure shown) when it cannot be.
+  std::string PicturesFolder();
+  // The message on the clipboard, said in the status after `status`.
+  void FinishShare(std::string status);
 
   std::shared_ptr<engine::Texture> screenshot_;
   std::shared_ptr<AnimatedClip> clip_;

@@ -99,6 +99,7 @@ engine::Task TimelapseRecorder::Record() {
   const engine::Ref<engine::SceneObject> model = PlayerController::currentModel;
   engine::Bounds bounds;
   if (!player || !model.Get() || !ModelColliderBounds(model.Get(), bounds)) co_return;
+  model_ = model;
   engine::Camera* camera = CaptureCamera();
   if (!camera) co_return;
   auto place = [&](float yaw) { Place(*camera, bounds, yaw, 0, 1); };

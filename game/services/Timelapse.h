@@ -43,6 +43,10 @@ class TimelapseRecorder : public engine::Component {
   engine::Color background{0.96f, 0.95f, 0.92f, 1};
 
   [[nodiscard]] bool Ready() const { return ready_; }
+  // The timelapse is of this model (the one on screen when it was recorded).
+  [[nodiscard]] bool IsOf(const engine::SceneObject* model) const {
+    return ready_ && model && model_.Get() == model;
+  }
   [[nodiscard]] bool Recording() const { return task_.Running(); }
   [[nodiscard]] const std::vector<engine::Image>& Frames() const { return frames_; }
   [[nodiscard]] double DurationSeconds() const {
@@ -75,6 +79,7 @@ class TimelapseRecorder : public engine::Component {
   bool rebuildDone_ = false;
   engine::TaskHandle task_;
   engine::Ref<engine::SceneObject> cameraObject_;
+  engine::Ref<engine::SceneObject> model_;
   std::vector<engine::Connection> connections_;
 };
 

@@ -65,11 +65,17 @@ const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); 
 struct GlRenderer::Impl {
   struct MeshEntry {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint paintVbo = 0;  // made with the mesh's first paint
     uint64_t version = 0;
+    uint64_t paintVersion = 0;
     GLsizei indexCount = 0;
     uint64_t lastUsed = 0;
     bool valid = false;
     bool instanceArrays = false;  // attributes 3..7 read the instance buffer
+    bool painted = false;         // the paint attribute reads paintVbo
+    bool directions =
+        false;  // the indices come by facing direction (Mesh::GroupTrianglesByDirection)
+    std::array<uint32_t, engine::Mesh::DIRECTION_RANGE_COUNT + 1> directionStart{};
   };
   struct TextureEntry {
     GLuint texture = 0;
@@ -86,6 +92,7 @@ struct GlRenderer::Impl {
     MeshEntry* mesh = nullptr;
     uint32_t firstInstance = 0;
     uint32_t count = 0;
+    uint32_t firstItem = 0;
   };
   struct BatchRuns {
     uint32_t batch = 0;
@@ -133,6 +140,7 @@ struct GlRenderer::Impl {
   GlRendererStats stats;
   GlLighting lighting;
   bool instancing = true;
+  bool drawByDirection = true;
 
   // Scratch, reused every frame.
   std::vector<float> instanceData;
@@ -143,6 +151,8 @@ struct GlRenderer::Impl {
   std::vector<ParticleVertex> particleData;
   std::vector<UiGpuVertex> uiData;
   std::vector<UiRun> uiRuns;
+  std::vector<std::pair<uint32_t, uint32_t>> paintRanges;
+  std::vector<std::pair<uint32_t, uint32_t>> drawRanges;
 
   bool Init() {
     api = epoxy_is_desktop_gl() ? GlApi::DesktopCore : GlApi::ES;
@@ -193,6 +203,8 @@ struct GlRenderer::Impl {
 
     glGenBuffers(1, &instanceVbo);
     glGenBuffers(1, &quadIbo);
+    // A mesh without paint reads this constant (GL's own default would be alpha 1: painted black).
+    glVertexAttrib4f(ATTR_PAINT, 0, 0, 0, 0);
 
     glGenVertexArrays(1, &particleVao);
     glGenBuffers(1, &particleVbo);
@@ -279,7 +291,50 @@ struct GlRenderer::Impl {
     glDeleteVertexArrays(1, &e.vao);
     glDeleteBuffers(1, &e.vbo);
     glDeleteBuffers(1, &e.ibo);
+    if (e.paintVbo) glDeleteBuffers(1, &e.paintVbo);
     e = MeshEntry{};
+  }
+
+  // Paint goes to its own buffer, so painting a cube rewrites four bytes a vertex of its faces
+  // and nothing else.
+  void SyncPaint(MeshEntry& e, const engine::Mesh& mesh, bool geometryUploaded) {
+    const std::vector<uint32_t>& paint = mesh.Paint();
+    if (paint.empty()) {
+      if (e.painted) {
+        glBindVertexArray(e.vao);
+        glDisableVertexAttribArray(ATTR_PAINT);
+        glBindVertexArray(0);
+        e.painted = false;
+      }
+      e.paintVersion = mesh.PaintVersion();
+      return;
+    }
+    if (!geometryUploaded && e.painted && e.paintVersion == mesh.PaintVersion()) return;
+    const auto bytes = static_cast<GLsizeiptr>(paint.size() * sizeof(uint32_t));
+    glBindVertexArray(e.vao);
+    bool whole = geometryUploaded || !e.painted || e.paintVbo == 0;
+    if (!whole && !mesh.PaintChangesSince(e.paintVersion, paintRanges)) whole = true;
+    if (e.paintVbo == 0) glGenBuffers(1, &e.paintVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, e.paintVbo);
+    if (whole) {
+      glBufferData(GL_ARRAY_BUFFER, bytes, paint.data(), GL_DYNAMIC_DRAW);
+      ++stats.paintUploads;
+    } else {
+      for (const auto& [first, count] : paintRanges) {
+        if (first >= paint.size()) continue;
+        const size_t n = std::min<size_t>(count, paint.size() - first);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(uint32_t)),
+                        static_cast<GLsizeiptr>(n * sizeof(uint32_t)), paint.data() + first);
+        stats.paintVerticesUpdated += n;
+      }
+    }
+    if (!e.painted) {
+      glEnableVertexAttribArray(ATTR_PAINT);
+      glVertexAttribPointer(ATTR_PAINT, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(uint32_t), nullptr);
+      e.painted = true;
+    }
+    glBindVertexArray(0);
+    e.paintVersion = mesh.PaintVersion();
   }
 
   static void FreeTarget(TargetEntry& e) {
@@ -302,7 +357,11 @@ struct GlRenderer::Impl {
   MeshEntry* MeshFor(const engine::Mesh& mesh) {
     MeshEntry& e = meshes[&mesh];
     e.lastUsed = frame;
-    if (e.vao != 0 && e.version == mesh.Version()) return e.valid ? &e : nullptr;
+    if (e.vao != 0 && e.version == mesh.Version()) {
+      if (!e.valid) return nullptr;
+      SyncPaint(e, mesh, false);
+      return &e;
+    }
     e.version = mesh.Version();
     if (auto ok = mesh.Validate(); !ok) {
       // Out-of-range indices would make the driver read outside the buffer.
@@ -357,7 +416,15 @@ struct GlRenderer::Impl {
     glBindVertexArray(0);
     e.indexCount = static_cast<GLsizei>(indices.size());
     e.valid = e.indexCount > 0;
+    e.directions = mesh.HasDirectionRanges();
+    for (int d = 0; d < engine::Mesh::DIRECTION_RANGE_COUNT; ++d)
+      e.directionStart[static_cast<size_t>(d)] = mesh.DirectionRangeFirst(d);
+    e.directionStart[engine::Mesh::DIRECTION_RANGE_COUNT] =
+        e.directions ? mesh.DirectionRangeFirst(engine::Mesh::DIRECTION_RANGE_COUNT - 1) +
+                           mesh.DirectionRangeCount(engine::Mesh::DIRECTION_RANGE_COUNT - 1)
+                     : 0;
     ++stats.meshUploads;
+    if (e.valid) SyncPaint(e, mesh, true);
     return e.valid ? &e : nullptr;
   }
 
@@ -540,7 +607,7 @@ struct GlRenderer::Impl {
           auto [it, added] = runOfMesh.try_emplace(mesh, static_cast<uint32_t>(runs.size()));
           if (added) {
             MeshEntry* entry = MeshFor(*mesh);
-            runs.push_back({entry, 0, 0});
+            runs.push_back({entry, 0, 0, i});
           }
           lastMesh = mesh;
           lastRun = it->second;
@@ -603,12 +670,49 @@ struct GlRenderer::Impl {
                                 Offset(base + c * 4 * sizeof(float)));
         glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
                               Offset(base + 16 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(run.count));
-        ++stats.drawCalls;
+        // Instances may face different ways: only a lone one draws by direction.
+        VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr,
+                      list.cameraForward);
+        for (const auto& [first, count] : drawRanges) {
+          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                  Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
+                                  static_cast<GLsizei>(run.count));
+          ++stats.drawCalls;
+          stats.triangles += static_cast<uint64_t>(count / 3) * run.count;
+        }
         stats.instances += run.count;
-        stats.triangles += static_cast<uint64_t>(mesh.indexCount / 3) * run.count;
       }
+    }
+  }
+
+  // The index ranges of `mesh` to draw into `drawRanges`: with the mesh's triangles kept by
+  // direction and one placement `world`, only the directions that can face an orthographic
+  // camera looking along `forward` (at most three, and the rest that face no axis); else all.
+  void VisibleRanges(const MeshEntry& mesh, const glm::mat4* world, const glm::vec3& forward) {
+    drawRanges.clear();
+    const glm::mat3 linear = world ? glm::mat3(*world) : glm::mat3(1.0f);
+    // A mirroring placement turns the winding, and with it what culling keeps: draw it all.
+    if (!drawByDirection || !mesh.directions || !world || !(glm::determinant(linear) > 0.0f)) {
+      drawRanges.emplace_back(0, static_cast<uint32_t>(mesh.indexCount));
+      return;
+    }
+    // Normals go by the cofactor matrix (det times the inverse-transpose; det > 0 here).
+    const glm::mat3 normalMatrix(glm::cross(linear[1], linear[2]), glm::cross(linear[2], linear[0]),
+                                 glm::cross(linear[0], linear[1]));
+    for (int d = 0; d < engine::Mesh::DIRECTION_RANGE_COUNT; ++d) {
+      const uint32_t first = mesh.directionStart[static_cast<size_t>(d)];
+      const uint32_t end = mesh.directionStart[static_cast<size_t>(d) + 1];
+      if (end <= first) continue;
+      if (d < engine::CUBE_FACE_COUNT) {
+        const glm::vec3 n = normalMatrix * engine::CubeFaceNormal(static_cast<engine::CubeFace>(d));
+        // Faces seen edge-on (or all but) cover no pixels: a view straight along an axis, whose
+        // forward carries rounding errors, draws the one side it faces.
+        if (glm::dot(n, forward) > -1e-4f * glm::length(n)) continue;
+      }
+      if (!drawRanges.empty() && drawRanges.back().first + drawRanges.back().second == first)
+        drawRanges.back().second += end - first;
+      else
+        drawRanges.emplace_back(first, end - first);
     }
   }
 
@@ -629,10 +733,14 @@ struct GlRenderer::Impl {
         }
         for (unsigned c = 0; c < 4; ++c) glVertexAttrib4fv(ATTR_WORLD0 + c, &item.world[static_cast<int>(c)][0]);
         glVertexAttrib4f(ATTR_TINT, item.color.r, item.color.g, item.color.b, item.color.a);
-        glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
+        VisibleRanges(*mesh, &item.world, list.cameraForward);
+        for (const auto& [first, count] : drawRanges) {
+          glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                         Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
+          ++stats.drawCalls;
+          stats.triangles += static_cast<uint64_t>(count / 3);
+        }
         ++stats.instances;
-        stats.triangles += static_cast<uint64_t>(mesh->indexCount / 3);
       }
     }
   }
@@ -995,6 +1103,12 @@ void GlRenderer::RenderUi(const engine::ui::UiDrawList& list) { impl_->RenderUi(
 
 void GlRenderer::SetInstancing(bool enabled) { impl_->instancing = enabled; }
 bool GlRenderer::Instancing() const { return impl_->instancing; }
+void GlRenderer::SetDrawByDirection(bool enabled) {
+  impl_->drawByDirection = enabled;
+}
+bool GlRenderer::DrawByDirection() const {
+  return impl_->drawByDirection;
+}
 GlLighting& GlRenderer::Lighting() { return impl_->lighting; }
 const GlRendererStats& GlRenderer::Stats() const { return impl_->stats; }
 size_t GlRenderer::CachedMeshCount() const { return impl_->meshes.size(); }

@@ -30,6 +30,8 @@ struct GlRendererStats {
   uint64_t triangles = 0;
   uint64_t meshUploads = 0;    // since creation
   uint64_t textureUploads = 0;  // since creation
+  uint64_t paintUploads = 0;    // whole paint buffers, since creation
+  uint64_t paintVerticesUpdated = 0;  // painted in place, since creation
 };
 
 // How flat lighting shades a face: ambient + diffuse * max(n . toLight, 0). The light sits
@@ -76,6 +78,10 @@ class GlRenderer final : public engine::IRenderBackend {
   // Off: every item is its own draw call (the naive path, kept for comparisons).
   void SetInstancing(bool enabled);
   [[nodiscard]] bool Instancing() const;
+  // Off: meshes whose triangles are kept by direction draw all six directions, not only those
+  // that can face the camera (the old path, kept for comparisons).
+  void SetDrawByDirection(bool enabled);
+  [[nodiscard]] bool DrawByDirection() const;
   [[nodiscard]] GlLighting& Lighting();
   [[nodiscard]] const GlRendererStats& Stats() const;
   [[nodiscard]] size_t CachedMeshCount() const;

@@ -9,7 +9,8 @@ namespace platform::gl {
 namespace {
 
 // World-space position and "_Color" per instance (or per draw through constant attributes when
-// instancing is off), vertex colour per vertex.
+// instancing is off), vertex colour per vertex, and the paint a vertex may carry (alpha 1: drawn
+// in that colour instead of the material's look; a mesh without paint reads 0).
 constexpr const char* MESH_VS = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -19,15 +20,18 @@ layout(location = 4) in vec4 aWorld1;
 layout(location = 5) in vec4 aWorld2;
 layout(location = 6) in vec4 aWorld3;
 layout(location = 7) in vec4 aTint;
+layout(location = 8) in vec4 aPaint;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
+flat out vec4 vPaint;
 void main() {
   vec4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vUv = aUv;
   vColor = aColor * aTint;
+  vPaint = aPaint;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -39,6 +43,7 @@ constexpr const char* MESH_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
+flat in vec4 vPaint;
 uniform int uKind;            // 0 lit, 1 unlit, 2 numbered
 uniform int uHasTexture;
 uniform sampler2D uTexture;
@@ -47,21 +52,25 @@ uniform vec3 uForward;        // camera forward, world space
 uniform vec4 uLight;          // lit ambient, lit diffuse, numbered ambient, numbered diffuse
 out vec4 fragColor;
 void main() {
-  vec4 base = vColor;
+  // A painted face looks as the plain lit colour material would draw it in its paint.
+  bool painted = vPaint.a > 0.5;
+  int kind = painted ? 0 : uKind;
+  vec4 base = painted ? vec4(vPaint.rgb, 1.0) : vColor;
   vec4 texel = uHasTexture != 0 ? texture(uTexture, vUv) : vec4(1.0);
-  if (uKind == 2) {
+  if (painted) texel = vec4(1.0);
+  if (kind == 2) {
     // The digit picture is laid over a white face, then tinted.
     base.rgb *= mix(vec3(1.0), texel.rgb, texel.a);
   } else {
     base *= texel;
   }
-  if (uKind != 1) {
+  if (kind != 1) {
     vec3 c = cross(dFdx(vWorld), dFdy(vWorld));
     float len = length(c);
     vec3 n = len > 1e-20 ? c / len : -uForward;
     if (dot(n, uForward) > 0.0) n = -n;
     float diffuse = max(dot(n, uToLight), 0.0);
-    vec2 terms = uKind == 2 ? uLight.zw : uLight.xy;
+    vec2 terms = kind == 2 ? uLight.zw : uLight.xy;
     base.rgb *= terms.x + terms.y * diffuse;
   }
   fragColor = vec4(base.rgb, 1.0);

@@ -15,6 +15,7 @@ inline constexpr unsigned ATTR_UV = 1;
 inline constexpr unsigned ATTR_COLOR = 2;
 inline constexpr unsigned ATTR_WORLD0 = 3;  // per instance: four columns of the world matrix
 inline constexpr unsigned ATTR_TINT = 7;    // per instance: "_Color"
+inline constexpr unsigned ATTR_PAINT = 8;   // per vertex, from its own buffer: Mesh::Paint()
 
 // UI vertex attributes.
 inline constexpr unsigned UI_ATTR_POSITION = 0;

@@ -79,7 +79,9 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
   if (!renderer) return engine::Error{renderer.ErrorMessage()};
   if (options.msaaSamples > 0) glEnable(GL_MULTISAMPLE);
   SDL_Window* window = app->window_;
-  app->renderer_ = &gl::InstallRenderer(engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); });
+  app->renderer_ = &gl::InstallRenderer(
+      engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); },
+      options.skipUnchangedFrames ? &app->frameSkip_ : nullptr);
   engine::LogInfo("Window: ", app->renderer_->Description());
 
   app->UpdateSizes();
@@ -137,6 +139,8 @@ void SdlApp::HandleEvent(const SDL_Event& event) {
       break;
   }
   if (event.type == SDL_WINDOWEVENT) {
+    // Shown, exposed, resized, restored: the window system may have lost what was on screen.
+    frameSkip_.redraw = true;
     switch (event.window.event) {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -180,18 +184,23 @@ bool SdlApp::RunFrame() {
   // The last frame asked for quits within itself, so that OnApplicationQuit runs in it.
   if (options_.maxFrames > 0 && frames_ + 1 >= options_.maxFrames) engine_.Quit();
   SDL_GL_MakeCurrent(window_, context_);
+  const uint64_t drawnBefore = frameSkip_.drawn;
   engine_.Step(static_cast<float>(dt));
   ++frames_;
 
-  // Keep the frame-rate target: sleep most of what is left, then wait out the last moments.
-  if (engine_.time.targetFrameRate > 0) {
-    const double target = 1.0 / engine_.time.targetFrameRate;
+  // Keep the frame-rate target by sleeping; a frame left out has no buffer swap to wait on
+  // vertical sync, so without a target it waits one of 60 a second.
+  double target = engine_.time.targetFrameRate > 0 ? 1.0 / engine_.time.targetFrameRate : 0.0;
+  if (target <= 0 && options_.skipUnchangedFrames && frameSkip_.drawn == drawnBefore)
+    target = 1.0 / 60.0;
+  if (target > 0) {
     for (;;) {
       const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
                              static_cast<double>(frequency);
       const double left = target - elapsed;
-      if (left <= 0) break;
-      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+      // Whole milliseconds only: spinning out the rest would cost a core's worth of waiting.
+      if (left < 0.001) break;
+      SDL_Delay(static_cast<Uint32>(left * 1000.0));
     }
   }
   return !engine_.QuitRequested();

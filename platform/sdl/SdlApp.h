@@ -15,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Result.h"
+#include "platform/gl/GlFrame.h"
 #include "platform/gl/GlRenderer.h"
 #include "platform/sdl/SdlInput.h"
 
@@ -31,6 +32,9 @@ struct WindowOptions {
   bool audio = true;
   // Stops after this many frames (0: until the player quits); for smoke tests and batch runs.
   int64_t maxFrames = 0;
+  // Frames that would look like the one on screen are neither drawn nor presented, so a game at
+  // rest leaves the processor (and a phone's battery) alone.
+  bool skipUnchangedFrames = true;
 };
 
 class SdlApp {
@@ -51,6 +55,8 @@ class SdlApp {
   [[nodiscard]] gl::GlRenderer& Renderer() { return *renderer_; }
   [[nodiscard]] SdlInputMapper& InputMapper() { return input_; }
   [[nodiscard]] int64_t FramesRun() const { return frames_; }
+  // Frames drawn and left out (see WindowOptions::skipUnchangedFrames).
+  [[nodiscard]] const gl::FrameSkip& FrameSkipping() const { return frameSkip_; }
 
  private:
   SdlApp(engine::Engine& engine, const WindowOptions& options);
@@ -66,6 +72,7 @@ class SdlApp {
   uint64_t lastCounter_ = 0;
   double startSeconds_ = 0;
   int64_t frames_ = 0;
+  gl::FrameSkip frameSkip_;
 };
 
 // Opens the window, calls `buildScene` (if any) with everything installed, and runs the frame

@@ -12,12 +12,18 @@
 #include "GlTestSupport.h"
 #include "app/autoplay/Autoplay.h"
 #include "app/scene/GameScene.h"
+#include "engine/i18n/Localization.h"
 #include "engine/image/AnimatedGif.h"
+#include "engine/ui/Button.h"
+#include "game/camera/CameraMovement.h"
+#include "game/camera/CameraRig.h"
+#include "game/core/GameStatics.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
+#include "game/ui/CompletionCard.h"
 #include "game/ui/UIManager.h"
-#include "game/core/GameStatics.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -103,6 +109,25 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   for (int i = 0; i < 2000 && recorder->Recording(); ++i) engine->StepFrames(1);
   ASSERT_TRUE(recorder->Ready());
 
+  // Meanwhile the screen shows the finished doll whole between the card and the top buttons,
+  // turning.
+  auto* camera = tessera::CameraMovement::Instance;
+  auto* card = tessera::UIManager::Instance->completeUI->GetComponent<tessera::CompletionCard>();
+  ASSERT_TRUE(camera && card);
+  EXPECT_TRUE(camera->TurntableTurning());
+  float bottom = 0, top = 1;
+  card->FreeBand(bottom, top);
+  engine::Bounds box;
+  ASSERT_TRUE(tessera::ModelColliderBounds(tessera::PlayerController::currentModel.Get(), box));
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 at = camera->GetCamera()->WorldToViewportPoint(
+        box.center + box.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+    EXPECT_TRUE(at.x >= 0 && at.x <= 1 && at.y >= bottom - 1e-3f && at.y <= top + 1e-3f)
+        << "corner " << i << " at " << at.x << ", " << at.y << " outside " << bottom << " to "
+        << top;
+  }
+  platform_tests::KeepPicture(*context->DrawToImage(3), "finished-doll.png");
+
   testing_support::TempDir dir;
   const std::string path = dir.Path() + "/timelapse.gif";
   ASSERT_TRUE(recorder->Save(path).Ok());
@@ -136,14 +161,42 @@ TEST_F(TimelapseTest, AFinishedModelGivesAShortLoopingGifOfItsPaintingAndATurn) 
   share->SetScreenshot(sharer->CapturedScreenshot());
   auto first = share->SharePNG();
   auto second = share->SharePNG();
+  // The timelapse has a button of its own on the share screen: the same GIF, beside the
+  // pictures, never over another.
+  tessera::UIManager::Instance->ShowShareUI();
+  engine::ui::Button* timelapseButton = nullptr;
+  for (auto* button : scene().FindObjectsOfType<engine::ui::Button>(false))
+    if (button->Owner()->Name() == "TimelapseBtn") timelapseButton = button;
+  ASSERT_NE(timelapseButton, nullptr);
+  auto firstClip = share->ShareTimelapse();
+  timelapseButton->Click();
+  engine::Result<std::string> secondClip = engine::MakeError("the button saved nothing");
+  if (firstClip.Ok())
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(*firstClip).parent_path()))
+      if (entry.path().extension() == ".gif" && entry.path().string() != *firstClip)
+        secondClip = entry.path().string();
+  // Not for another model: one finished earlier must not go out as the one on screen.
+  const engine::Ref<engine::SceneObject> shown = tessera::PlayerController::currentModel;
+  tessera::PlayerController::currentModel = scene().CreateObject("AnotherModel");
+  auto foreign = share->ShareTimelapse();
+  const std::string refusal = share->statusText->GetText();
+  tessera::PlayerController::currentModel = shown;
   if (old) setenv("XDG_PICTURES_DIR", previous.c_str(), 1); else unsetenv("XDG_PICTURES_DIR");
   ASSERT_TRUE(first.Ok() && second.Ok());
   EXPECT_NE(*first, *second);
-  for (const std::string& png : {*first, *second}) {
-    const std::string gifPath = png.substr(0, png.size() - 4) + ".gif";
-    EXPECT_TRUE(std::filesystem::exists(png)) << png;
-    EXPECT_TRUE(std::filesystem::exists(gifPath)) << gifPath;
+  for (const std::string& png : {*first, *second}) EXPECT_TRUE(std::filesystem::exists(png)) << png;
+  ASSERT_TRUE(firstClip.Ok() && secondClip.Ok()) << firstClip.ErrorMessage();
+  EXPECT_NE(*firstClip, *secondClip);
+  EXPECT_EQ(std::filesystem::path(*firstClip).parent_path(),
+            std::filesystem::path(*first).parent_path());
+  for (const std::string& clip : {*firstClip, *secondClip}) {
+    DecodedGif shared;
+    ASSERT_TRUE(Decode(clip, shared)) << clip;
+    EXPECT_EQ(shared.frames.size(), gif.frames.size());
   }
+  EXPECT_FALSE(foreign.Ok());
+  EXPECT_EQ(refusal, engine->Get<engine::Localization>().GetTranslation("Share/noTimelapse"));
 }
 
 TEST(AnimatedGifTest, RefusesWhatItCannotWriteAndLeavesNoPartialFile) {

@@ -205,6 +205,22 @@ Buffer Complete() {
   return b;
 }
 
+Buffer Celebration() {
+  // Two party poppers and a sparkle of high bells falling through the confetti: short, since the
+  // completion card is already up.
+  Buffer b(Samples(1.1), 0.0);
+  AddNoise(b, 0.0, 0.12, 0.9, 38, 0.55);
+  AddSweep(b, 0.0, 0.08, 900, 260, 0.5, 30);
+  AddNoise(b, 0.11, 0.12, 0.7, 40, 0.6);
+  AddSweep(b, 0.11, 0.08, 1000, 300, 0.4, 30);
+  const int sparkle[] = {96, 91, 100, 93, 98, 89, 103, 95};
+  for (int i = 0; i < 8; ++i)
+    AddTone(b, 0.16 + 0.075 * i, 0.4, Midi(sparkle[i]), 0.22, 9, {1.0, 0.15});
+  AddRoom(b, 0.4, false);
+  Normalise(b, 0.75);
+  return b;
+}
+
 Buffer GameOver() {
   Buffer b(Samples(1.2), 0.0);
   const int notes[] = {79, 76, 72, 67};
@@ -259,10 +275,18 @@ int main(int argc, char** argv) {
   struct Item {
     const char* name;
     Buffer (*make)();
-  } items[] = {{"button.wav", Button},       {"tick.wav", Tick},          {"coin.wav", Coin},
-               {"paint.wav", Paint},         {"bomb_paint.wav", BombPaint}, {"magnifier.wav", Magnifier},
-               {"unlock.wav", Unlock},       {"rewarded.wav", Rewarded},  {"game_over.wav", GameOver},
-               {"complete.wav", Complete},   {"music.wav", Music}};
+  } items[] = {{"button.wav", Button},
+               {"tick.wav", Tick},
+               {"coin.wav", Coin},
+               {"paint.wav", Paint},
+               {"bomb_paint.wav", BombPaint},
+               {"magnifier.wav", Magnifier},
+               {"unlock.wav", Unlock},
+               {"rewarded.wav", Rewarded},
+               {"game_over.wav", GameOver},
+               {"complete.wav", Complete},
+               {"celebration.wav", Celebration},
+               {"music.wav", Music}};
   for (const auto& item : items) {
     const std::string path = folder + "/" + item.name;
     if (!WriteWav(path, item.make())) {

@@ -181,3 +181,84 @@ TEST(MeshTest, ValidateNamesTheFaultAndNormalsSkipBadTriangles) {
   counts.SetIndices({0, 1});
   EXPECT_FALSE(counts.Validate());
 }
+
+TEST(MeshTest, TrianglesGroupedByDirectionKeepTheirOrderAndAnEditDropsTheRanges) {
+  // Faces appended out of order, then a slanted triangle that faces no axis.
+  Mesh m;
+  for (const CubeFace f : {CubeFace::Back, CubeFace::Top, CubeFace::Back, CubeFace::Left})
+    m.AppendCubeFace(f, glm::vec3(static_cast<float>(m.VertexCount()), 0, 0));
+  std::vector<glm::vec3> positions = m.Positions();
+  positions.insert(positions.end(), {{0, 0, 0}, {0, 1, 1}, {1, 1, 0}});
+  std::vector<uint32_t> indices = m.Indices();
+  indices.insert(indices.end(), {16, 17, 18});
+  m.SetPositions(positions);
+  m.SetNormals({});
+  m.SetUvs({});
+  m.SetIndices(indices);
+  const std::vector<uint32_t> before = m.Indices();
+  m.GroupTrianglesByDirection();
+  ASSERT_TRUE(m.HasDirectionRanges());
+  const auto range = [&](int d) {
+    return std::pair{m.DirectionRangeFirst(d), m.DirectionRangeCount(d)};
+  };
+  EXPECT_EQ(range(static_cast<int>(CubeFace::Top)), (std::pair<uint32_t, uint32_t>{0, 6}));
+  EXPECT_EQ(range(static_cast<int>(CubeFace::Bottom)).second, 0u);
+  EXPECT_EQ(range(static_cast<int>(CubeFace::Left)), (std::pair<uint32_t, uint32_t>{6, 6}));
+  EXPECT_EQ(range(static_cast<int>(CubeFace::Back)), (std::pair<uint32_t, uint32_t>{12, 12}));
+  EXPECT_EQ(range(CUBE_FACE_COUNT), (std::pair<uint32_t, uint32_t>{24, 3}));
+  // Same triangles, vertices untouched; the two back faces keep their order.
+  EXPECT_EQ(std::vector<uint32_t>(m.Indices().begin(), m.Indices().begin() + 6),
+            std::vector<uint32_t>(before.begin() + 6, before.begin() + 12));
+  EXPECT_EQ(std::vector<uint32_t>(m.Indices().begin() + 12, m.Indices().begin() + 24),
+            (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 8, 9, 10, 8, 10, 11}));
+  EXPECT_EQ(std::multiset<uint32_t>(m.Indices().begin(), m.Indices().end()),
+            std::multiset<uint32_t>(before.begin(), before.end()));
+  EXPECT_TRUE(m.Validate());
+
+  Mesh copy = m;
+  EXPECT_TRUE(copy.HasDirectionRanges());
+  m.SetUvs(std::vector<glm::vec2>(m.VertexCount(), glm::vec2(0.5f)));
+  EXPECT_TRUE(m.HasDirectionRanges()) << "texture coordinates do not move triangles";
+  m.SetIndices(m.Indices());
+  EXPECT_FALSE(m.HasDirectionRanges());
+  copy.AppendCubeFace(CubeFace::Top);
+  EXPECT_FALSE(copy.HasDirectionRanges());
+}
+
+TEST(MeshTest, PaintIsPerVertexAndListsItsChangesWithoutMovingTheVersion) {
+  auto m = MakeCubeMesh();
+  EXPECT_TRUE(m->Paint().empty());
+  m->SetPaint(0, 4, Color{0, 0, 0, 0});
+  EXPECT_TRUE(m->Paint().empty()) << "unpainting nothing allocates nothing";
+  const uint64_t version = m->Version();
+  const uint64_t start = m->PaintVersion();
+  m->SetPaint(4, 4, FromRGBA8(10, 20, 30));
+  m->SetPaint(8, 4, FromRGBA8(10, 20, 30));    // touches the last change: one record
+  m->SetPaint(20, 100, FromRGBA8(255, 0, 0));  // clipped to the mesh
+  EXPECT_EQ(m->Version(), version);
+  ASSERT_EQ(m->Paint().size(), 24u);
+  EXPECT_EQ(m->Paint()[0], 0u);
+  EXPECT_EQ(m->Paint()[4], 0xFF1E140Au);
+  EXPECT_EQ(m->Paint()[23], 0xFF0000FFu);
+  EXPECT_TRUE(m->Validate());
+  std::vector<std::pair<uint32_t, uint32_t>> changes;
+  ASSERT_TRUE(m->PaintChangesSince(start, changes));
+  EXPECT_EQ(changes, (std::vector<std::pair<uint32_t, uint32_t>>{{4, 8}, {20, 4}}));
+  ASSERT_TRUE(m->PaintChangesSince(m->PaintVersion(), changes));
+  EXPECT_TRUE(changes.empty());
+
+  // Changes older than the record keeps ask for everything.
+  const uint64_t old = m->PaintVersion();
+  for (size_t i = 0; i < Mesh::PAINT_CHANGES_KEPT + 1; ++i)
+    m->SetPaint(i % 2 == 0 ? 0 : 12, 2, Color::Green());
+  EXPECT_FALSE(m->PaintChangesSince(old, changes));
+  m->ClearPaint();
+  EXPECT_EQ(m->Paint()[23], 0u);
+  EXPECT_FALSE(m->PaintChangesSince(old, changes));
+  EXPECT_TRUE(m->PaintChangesSince(m->PaintVersion(), changes));
+
+  // Geometry that grows keeps the paint as long as the vertices.
+  m->AppendCubeFace(CubeFace::Top);
+  EXPECT_EQ(m->Paint().size(), 28u);
+  EXPECT_TRUE(m->Validate());
+}

@@ -9,16 +9,21 @@
 #include "app/autoplay/Autoplay.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/math/Bounds.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "game/camera/CameraMovement.h"
+#include "game/camera/CameraRig.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
 #include "game/model/CubeController.h"
+#include "game/painting/CompletionCelebration.h"
 #include "game/persistence/DataController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/ui/CompletionCard.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -28,7 +33,6 @@ using tessera::PlayerController;
 using tessera::TutorialManager;
 using tessera::TutorialStep;
 constexpr int ALL = tessera::CharacterSelectManager::ALL_LIST_KEY;
-constexpr int COLORED = tessera::CharacterSelectManager::COLORED_LIST_KEY;
 
 class ScreensJourneyTest : public testing_support::GameHarness {
  protected:
@@ -264,6 +268,88 @@ TEST_F(ScreensJourneyTest, TheCompletionCardWatchesAgainPaintsAgainAndGoesBackIn
   const tessera::AutoplayReport again = Play(0);
   EXPECT_TRUE(again.completed) << again.failure;
   EXPECT_EQ(again.cubesPainted, 6);
+}
+
+// The finished model is shown whole between the top controls and the card, from a three-quarter
+// view, and turns until the player touches the view; only a model just finished is celebrated,
+// not one watched again or reopened.
+TEST_F(ScreensJourneyTest, AFinishedModelIsFramedAndTurnsUntilTouchedAndOnlyItsFinishIsCelebrated) {
+  BuildRouted(Packs({2}));
+  ASSERT_TRUE(Play(0).completed);
+  auto* celebration = Player().GetComponent<tessera::CompletionCelebration>();
+  ASSERT_NE(celebration, nullptr);
+  EXPECT_EQ(celebration->Count(), 1);
+  EXPECT_EQ(SoundRequests("celebration.wav"), 1);
+  ASSERT_TRUE(celebration->confetti.Get());
+  EXPECT_GT(celebration->confetti->ParticleCount(), 0);
+
+  auto& camera = *tessera::CameraMovement::Instance;
+  auto* card = Screens().completeUI->GetComponent<tessera::CompletionCard>();
+  ASSERT_NE(card, nullptr);
+  float bottom = 0, top = 1;
+  card->FreeBand(bottom, top);
+  EXPECT_GT(bottom, 0.2f);  // above the card
+  EXPECT_LT(top, 0.95f);    // below the back and share buttons
+  // Every corner of the model's box on screen, inside that band.
+  auto framed = [&] {
+    engine::Bounds bounds;
+    if (!tessera::ModelColliderBounds(PlayerController::currentModel.Get(), bounds)) return false;
+    const engine::Camera* view = camera.GetCamera();
+    glm::vec2 lo(1.0f), hi(0.0f);
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 corner =
+          bounds.center +
+          bounds.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+      const glm::vec3 at = view->WorldToViewportPoint(corner);
+      if (at.x < 0 || at.x > 1 || at.y < bottom - 1e-3f || at.y > top + 1e-3f ||
+          at.z <= view->NearClipPlane())
+        return false;
+      lo = glm::min(lo, glm::vec2(at));
+      hi = glm::max(hi, glm::vec2(at));
+    }
+    // Shown large, not lost in the band: it fills the band's height or the screen's width.
+    return std::max((hi.y - lo.y) / (top - bottom), hi.x - lo.x) > 0.7f;
+  };
+  ASSERT_TRUE(StepUntil([&] { return camera.TurntableTurning(); }, 90));
+  EXPECT_TRUE(framed());
+  const double yaw = camera.x;
+  Step(30);
+  EXPECT_GT(camera.x, yaw + 5);
+  EXPECT_TRUE(framed());
+
+  // A touch on the model stops the turn at once; the finger then turns the camera as ever.
+  const glm::vec2 screen = Ui().ScreenSize();
+  const glm::vec2 model(0.5f * screen.x, 0.5f * (bottom + top) * screen.y);
+  input.Press(0, model);
+  Step();
+  EXPECT_FALSE(camera.ShowingFinishedModel());
+  const double stopped = camera.x;
+  input.Release(0);
+  Step(10);
+  EXPECT_EQ(camera.x, stopped);
+  input.DragPath(0, model, model + glm::vec2(150, 0), 10).Release(0);
+  Step();
+  EXPECT_NE(camera.x, stopped);
+  EXPECT_FALSE(camera.ShowingFinishedModel());
+
+  // Watched again: framed and turning again, not celebrated again.
+  TapOn(Find(Screens().completeUI.Get(), "WatchAgain"));
+  ASSERT_TRUE(StepUntil([&] { return Shown(Screens().completeUI); }));
+  ASSERT_TRUE(StepUntil([&] { return camera.TurntableTurning(); }, 90));
+  EXPECT_TRUE(framed());
+  Step(3);
+  EXPECT_EQ(celebration->Count(), 1);
+  EXPECT_EQ(SoundRequests("celebration.wav"), 1);
+
+  // Reopened from the gallery: the card, the framing and the turn, and no celebration.
+  TapOn(Find(Screens().completeUI.Get(), "BackToGallery"));
+  EXPECT_FALSE(camera.ShowingFinishedModel());
+  ASSERT_TRUE(OpenFromGallery(ALL, 0));
+  ASSERT_TRUE(StepUntil([&] { return camera.TurntableTurning(); }, 90));
+  EXPECT_TRUE(Shown(Screens().completeUI));
+  EXPECT_TRUE(framed());
+  EXPECT_EQ(celebration->Count(), 1);
+  EXPECT_EQ(SoundRequests("celebration.wav"), 1);
 }
 
 TEST_F(ScreensJourneyTest, ANewPlayerTakesTheDailyRewardFromTheGallery) {

@@ -89,34 +89,54 @@ TEST_F(ColorControllerTest, BombDuplicatesDoNotMakeAPartlyPaintedGroupComplete) 
   EXPECT_EQ(group->coloredObject.size(), listed.size()) << "every entry queued for the restore merge";
 }
 
-TEST_F(ColorControllerTest, RestoredCubesMergeAtOnceAndPaintedOnesOnlyWhenNoFingerIsDown) {
+TEST_F(ColorControllerTest, RestoredAndPaintedCubesShowInTheGroupFaceMeshWithoutMergedCopies) {
   engine::SceneObject* root = Fresh(ModelBuilder::Grid({120}));
   engine::SceneObject* groupObject = root->GetChild(0);
   ColorController* group = Group(root, 0);
-  group->LoadData(ColoredObject({0, 1, 2}, 0, {0.5f, 0.5f, 0.5f, 1}));
+  const engine::Color grey{0.5f, 0.5f, 0.5f, 1};
+  group->LoadData(ColoredObject({0, 1, 2}, 0, grey));
   Step();
-  EXPECT_EQ(NewMeshCount(groupObject), 1u) << "restored cubes merge in one batch on the first frame";
-  EXPECT_FALSE(Cube(root, 0, 0)->faces->ActiveSelf());
+  EXPECT_TRUE(PaintedIn(root, 0, 0, grey) && PaintedIn(root, 0, 2, grey));
+  EXPECT_TRUE(Unpainted(root, 0, 3));
+  EXPECT_TRUE(Cube(root, 0, 0)->faces->ActiveSelf()) << "shown, by the face mesh";
+  EXPECT_EQ(Cube(root, 0, 0)->faces->ChildCount(), 0u) << "no face objects made for it";
+  EXPECT_EQ(NewMeshCount(groupObject), 0u);
   EXPECT_EQ(group->combineMeshCount, 50);
 
   Touch(engine::TouchPhase::Began);
   Step();
   for (int c = 3; c < 53; ++c) Paint(Cube(root, 0, c));
   EXPECT_TRUE(group->startCombineMesh);
-  Step(3);
-  EXPECT_EQ(NewMeshCount(groupObject), 1u) << "no merge while a finger is down";
-  EXPECT_TRUE(Cube(root, 0, 10)->faces->ActiveSelf());
+  EXPECT_TRUE(PaintedIn(root, 0, 10, grey)) << "shown at once, finger down or not";
   Touch(engine::TouchPhase::Ended);
   Step(2);
-  ASSERT_EQ(NewMeshCount(groupObject), 2u);
+  EXPECT_EQ(NewMeshCount(groupObject), 0u) << "nothing drawn twice";
+  EXPECT_FALSE(group->startCombineMesh);
+  EXPECT_EQ(group->count, 0);
+  EXPECT_TRUE(group->coloredObject.empty());
+  EXPECT_TRUE(Unpainted(root, 0, 53));
+}
+
+TEST_F(ColorControllerTest, AGroupWithoutAFaceMeshLayoutStillMergesItsPaintedCubes) {
+  // Scenes built otherwise than by the loader (the voxelizer's) keep the merged meshes.
+  engine::SceneObject* root = LoadAndSetUp(ModelBuilder::Grid({60}));
+  engine::SceneObject* groupObject = root->GetChild(0);
+  ColorController* group = Group(root, 0);
+  group->SetFaceMeshLayout(nullptr, {});
+  ASSERT_FALSE(group->PaintsInFaceMesh());
+  for (int c = 0; c < 50; ++c) Paint(Cube(root, 0, c));
+  EXPECT_TRUE(Cube(root, 0, 10)->faces->ActiveSelf());
+  EXPECT_GT(Cube(root, 0, 10)->faces->ChildCount(), 0u);
+  Step(2);
+  ASSERT_EQ(NewMeshCount(groupObject), 1u);
   EXPECT_FALSE(Cube(root, 0, 10)->faces->ActiveSelf());
   engine::SceneObject* merged = groupObject->GetChild(groupObject->ChildCount() - 1);
   size_t faces = 0;
-  for (int c = 3; c < 53; ++c) faces += Cube(root, 0, c)->faces->ChildCount();
+  for (int c = 0; c < 50; ++c) faces += Cube(root, 0, c)->faces->ChildCount();
   EXPECT_EQ(merged->GetComponent<engine::MeshFilter>()->SharedMesh()->VertexCount(), faces * 4);
   EXPECT_FALSE(Renderer(merged)->CastShadows());
   EXPECT_EQ(Renderer(merged)->SharedMaterial(), player->colorMaterial);
-  EXPECT_EQ(group->count, 0);
+  EXPECT_TRUE(Unpainted(root, 0, 10));
 }
 
 TEST_F(ColorControllerTest, PaintingRecordsIntoTheSaveEntryAndTheLastCubeCompletesTheGroup) {
@@ -131,13 +151,12 @@ TEST_F(ColorControllerTest, PaintingRecordsIntoTheSaveEntryAndTheLastCubeComplet
   EXPECT_EQ(Entry(0).paintedColor, group->originalColor);
   EXPECT_EQ(player->remainShown, 2) << "the badge follows the selected group";
   Paint(Cube(root, 0, 0));
-  Step(2);  // merge the two painted cubes
-  ASSERT_EQ(group->tempMeshObjects.size(), 1u);
-  engine::SceneObject* merged = group->tempMeshObjects[0].Get();
+  Step(2);  // the merge point passes: painted in place, nothing to merge
+  EXPECT_TRUE(group->tempMeshObjects.empty());
 
   Paint(Cube(root, 0, 1));
   EXPECT_TRUE(group->bePainted) << "replaced in the same call";
-  EXPECT_TRUE(merged->PendingDestroy());
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(PaintedIn(root, 0, c, group->currentColor)) << c;
   EXPECT_EQ(player->colorIndexRemain, std::vector<int>{1});
   EXPECT_EQ(player->currentColorIndex, 1) << "the selection moves on";
   EXPECT_EQ(Entry(0).listColored, (std::vector<int>{2, 0, 1}));
@@ -146,24 +165,22 @@ TEST_F(ColorControllerTest, PaintingRecordsIntoTheSaveEntryAndTheLastCubeComplet
     if (auto* r = Renderer(child.get())) {
       EXPECT_FALSE(r->Enabled()) << child->Name();
     }
-  Step();
-  EXPECT_FALSE(group->tempMeshObjects[0]) << "destroyed at the end of the frame";
 }
 
-TEST_F(ColorControllerTest, RecolouringReachesCubesMergedMeshesTheButtonAndTheRecord) {
+TEST_F(ColorControllerTest, RecolouringReachesPaintedCubesTheButtonAndTheRecord) {
   engine::SceneObject* root = LoadAndSetUp(ModelBuilder::Grid({60}));
   ColorController* group = Group(root, 0);
   auto* button = scene().CreateObject("Button")->AddComponent<ColorButtonController>();
   group->thisColorBtnController = button;
   for (int c = 0; c < 50; ++c) Paint(Cube(root, 0, c));
   Step(2);
-  ASSERT_EQ(group->tempMeshObjects.size(), 1u);
   const engine::Color red{1, 0, 0, 1};
   group->ChangeColor(false, red);
   EXPECT_EQ(group->currentColor, red);
   EXPECT_EQ(Entry(0).paintedColor, red);
   EXPECT_EQ(Cube(root, 0, 55)->BodyRenderer()->ColorOverride(), red);
-  EXPECT_EQ(Renderer(group->tempMeshObjects[0].Get())->ColorOverride(), red);
+  EXPECT_TRUE(PaintedIn(root, 0, 0, red) && PaintedIn(root, 0, 49, red));
+  EXPECT_TRUE(Unpainted(root, 0, 55)) << "unpainted cubes keep their numbers";
   EXPECT_EQ(button->color, red);
   EXPECT_NE(Renderer(root->GetChild(0)->GetChild(61))->ColorOverride(), red) << "LODObjectOrg keeps its numbers";
   // Painting on keeps the recolour in the record (it used to fall back to the earlier colour).

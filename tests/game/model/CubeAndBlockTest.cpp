@@ -29,10 +29,11 @@ TEST_F(CubeAndBlockTest, PaintingKeepsAColourAlreadyApplied) {
   cube->ChangeColor(picked);  // the player recoloured the group
   EXPECT_EQ(cube->faces->ChildCount(), 0u) << "faces not made yet";
   cube->ActiveObject();
-  EXPECT_EQ(cube->faces->ChildCount(), 4u);
+  EXPECT_EQ(cube->faces->ChildCount(), 0u) << "the group face mesh shows it";
   EXPECT_TRUE(cube->hasColored);
   EXPECT_TRUE(cube->faces->ActiveSelf());
-  for (const auto& f : cube->faces->Children()) EXPECT_EQ(Renderer(f.get())->ColorOverride(), picked);
+  EXPECT_TRUE(PaintedIn(root, 0, 1, picked));
+  EXPECT_TRUE(Unpainted(root, 0, 0) && Unpainted(root, 0, 2));
   EXPECT_EQ(cube->BodyRenderer()->SharedMaterial(), player->colorMaterial);
   EXPECT_TRUE(cube->materialPropertyBlock.HasColor("_Color"));
   cube->InitialSetting();  // a second set-up changes nothing
@@ -122,14 +123,15 @@ TEST_F(CubeAndBlockTest, BombPaintsTheWholeBlockAndRecordsPaintedCubesAgain) {
   EXPECT_EQ(std::count(listed.begin(), listed.end(), 2), 2) << "a cube painted before is recorded again";
   EXPECT_EQ(group->listCubeRemains.size(), 1u);
   EXPECT_FALSE(group->bePainted);
-  EXPECT_TRUE(Renderer(block)->Enabled());
-  EXPECT_EQ(Renderer(block)->ColorOverride(), group->currentColor);
-  EXPECT_EQ(Renderer(block)->SharedMaterial(), player->colorMaterial);
+  EXPECT_FALSE(Renderer(block)->Enabled()) << "the group face mesh draws the block";
+  EXPECT_FALSE(block->GetComponent<engine::MeshFilter>()->SharedMesh()) << "no block mesh made";
   EXPECT_EQ(group->tempMeshObjects.back().Get(), block);
   for (int c = 0; c < 11; ++c) {
     EXPECT_TRUE(Cube(root, 0, c)->hasColored);
-    EXPECT_FALSE(Cube(root, 0, c)->faces->ActiveSelf()) << "the block mesh draws them";
+    EXPECT_FALSE(Cube(root, 0, c)->faces->ActiveSelf());
+    EXPECT_TRUE(PaintedIn(root, 0, c, group->currentColor)) << c;
   }
+  EXPECT_TRUE(Unpainted(root, 0, 11));
 }
 
 TEST_F(CubeAndBlockTest, ABombThatPaintsTheLastCubesCompletesTheGroupInTheSameCall) {

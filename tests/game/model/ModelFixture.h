@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/Core.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/model/ColorController.h"
@@ -57,6 +62,32 @@ class ModelFixture : public EngineFixture {
     cube->Group()->RemoveFromList(cube, false, true);
     player->coloredObject.emplace_back(cube->Owner());
     player->coloredObjectCount = static_cast<int>(player->coloredObject.size());
+  }
+
+  // The paint of cube c's vertices in its group face mesh (the loader lays faces out in cube
+  // order), one value a vertex; 0 where unpainted.
+  static std::vector<uint32_t> PaintOf(engine::SceneObject* root, int g, int c) {
+    const auto& mesh =
+        *root->GetChild(static_cast<size_t>(g))->GetComponent<engine::MeshFilter>()->SharedMesh();
+    size_t first = 0;
+    for (int i = 0; i < c; ++i)
+      first += 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, i)->FaceMask()));
+    const size_t n = 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, c)->FaceMask()));
+    if (mesh.Paint().empty()) return std::vector<uint32_t>(n, 0);
+    return {mesh.Paint().begin() + static_cast<std::ptrdiff_t>(first),
+            mesh.Paint().begin() + static_cast<std::ptrdiff_t>(first + n)};
+  }
+  // Every vertex of the cube painted `color`.
+  static bool PaintedIn(engine::SceneObject* root, int g, int c, const engine::Color& color) {
+    const auto rgba = engine::ToRGBA8(color);
+    const uint32_t want = rgba[0] | rgba[1] << 8 | rgba[2] << 16 | 0xFF000000u;
+    const std::vector<uint32_t> paint = PaintOf(root, g, c);
+    return !paint.empty() &&
+           std::all_of(paint.begin(), paint.end(), [want](uint32_t p) { return p == want; });
+  }
+  static bool Unpainted(engine::SceneObject* root, int g, int c) {
+    const std::vector<uint32_t> paint = PaintOf(root, g, c);
+    return std::all_of(paint.begin(), paint.end(), [](uint32_t p) { return p == 0; });
   }
 
   tessera::PlayerController* player = nullptr;

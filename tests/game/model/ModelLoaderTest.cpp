@@ -101,7 +101,11 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
         faces.push_back({f->GetComponent<engine::MeshFilter>()->SharedMesh().get(),
                          f->GetTransform().LocalToWorld()});
     const auto& mesh = *group->GetComponent<engine::MeshFilter>()->SharedMesh();
-    EXPECT_TRUE(SameMesh(mesh, *engine::CombineMeshes(faces))) << group->Name();
+    // Its triangles kept by direction, so that only the sides in view are drawn.
+    auto merged = engine::CombineMeshes(faces);
+    merged->GroupTrianglesByDirection();
+    EXPECT_TRUE(mesh.HasDirectionRanges());
+    EXPECT_TRUE(SameMesh(mesh, *merged)) << group->Name();
     EXPECT_EQ(group->GetChild(cubes)->GetComponent<engine::MeshFilter>()->SharedMesh().get(), &mesh)
         << "LODObject shares the group face mesh";
     // Each block: every face of its cubes, made when the block is first merged.
@@ -121,7 +125,10 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
   engine::SceneObject* fresh = Load(asset);
   std::vector<engine::CombineInstance> waiting;
   for (size_t c = 0; c < asset.groups[0].cubes.size(); ++c) Cube(fresh, 0, static_cast<int>(c))->CollectFaces(waiting, false);
-  EXPECT_TRUE(SameMesh(*engine::CombineMeshes(waiting), *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
+  auto fromWaiting = engine::CombineMeshes(waiting);
+  fromWaiting->GroupTrianglesByDirection();
+  EXPECT_TRUE(
+      SameMesh(*fromWaiting, *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
 }
 
 TEST_F(ModelLoaderTest, CaptureGivesBackTheAssetAndRefusesWhatTheFormatCannotHold) {
