@@ -24,6 +24,7 @@
 #endif
 
 #include "Figures.h"
+#include "Sources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/io/Files.h"
@@ -34,56 +35,12 @@
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxelizerScene.h"
 
-#ifndef TESSERA_BENCH_SOURCE_ROOT
-#define TESSERA_BENCH_SOURCE_ROOT "."
-#endif
-
 namespace {
 
 using bench::Figure;
 using bench::Goal;
-
-std::string SourcesFolder() {
-  if (const char* env = std::getenv("TESSERA_SOURCES"); env && *env) return env;
-  return std::string(TESSERA_BENCH_SOURCE_ROOT) + "/.cache/sources";
-}
-
-// A shipped model's source and the tool's options for it, from the manifest's "model" lines.
-struct SourceCase {
-  std::string name;
-  voxelizer::CommandLine command;
-};
-
-std::vector<SourceCase> ShippedSources(std::string& error) {
-  std::vector<SourceCase> out;
-  const std::string manifest = std::string(TESSERA_BENCH_SOURCE_ROOT) + "/assets/sources/manifest";
-  std::ifstream in(manifest);
-  if (!in) {
-    error = "cannot read " + manifest;
-    return out;
-  }
-  const std::string sources = SourcesFolder();
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind, folder, name, source;
-    if (!(words >> kind) || kind != "model" || !(words >> folder >> name >> source)) continue;
-    std::vector<std::string> args{engine::files::Join(sources, source), "-o", name + ".tmodel"};
-    for (std::string word; words >> word;) {
-      for (size_t at; (at = word.find("{sources}")) != std::string::npos;) word.replace(at, 9, sources);
-      args.push_back(word);
-    }
-    auto parsed = voxelizer::ParseCommandLine(args);
-    if (!parsed) {
-      error = name + ": " + parsed.ErrorMessage();
-      continue;
-    }
-    parsed->voxelizer.assetPath.clear();  // measured, not saved
-    out.push_back({name, std::move(parsed).Value()});
-  }
-  if (out.empty() && error.empty()) error = "no model lines in " + manifest;
-  return out;
-}
+using bench::ShippedSources;
+using bench::SourceCase;
 
 struct RunCost {
   double seconds = 0;
@@ -173,7 +130,7 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
   for (auto _ : state) {
     voxelizer::VoxelizerOptions options = it->command.voxelizer;
     options.resolution = 64;
-    const RunCost small = Voxelize(*source, options, 2, error);
+    const RunCost small = Voxelize(*source, options, 3, error);  // short: the fastest of three
     options.resolution = 256;
     const RunCost large = Voxelize(*source, options, 1, error);
     if (small.cubes == 0 || large.cubes == 0) {

@@ -21,6 +21,7 @@
 #include "game/economy/BombManager.h"
 #include "game/economy/MagnifierManager.h"
 #include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ColoredListFilter.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/ModelPackCallBack.h"
 #include "game/gallery/PopUpController.h"
@@ -112,6 +113,34 @@ SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
   auto* lockIcon = Pinned(scene, "LockIcon", lock, {0.5f, 0.5f}, {80, 80});
   IconLock(scene, lockIcon, colors::SURFACE);
 
+  // A started model's progress sits on a pill over the foot of its picture; a finished one says so.
+  auto* badge = Pinned(scene, "Progress", cell, {0.5f, 0}, {172, 34}, {0, 52});
+  Fill(badge, colors::SURFACE, 17)->raycastTarget = false;
+  auto* track = Stretched(scene, "Track", badge, {0, 0.5f}, {1, 0.5f}, {14, -5}, {-70, 5});
+  Fill(track, colors::BACKGROUND, 5)->raycastTarget = false;
+  auto* bar = Fill(Stretched(scene, "Bar", track), colors::PROGRESS, 5);
+  bar->raycastTarget = false;
+  bar->fillMethod = engine::ui::FillMethod::Horizontal;
+  bar->fillAmount = 0;
+  auto* percent = Label(Stretched(scene, "Percent", badge, {1, 0}, {1, 1}, {-64, 0}, {-10, 0}),
+                        "0%", 22, colors::INK, true);
+  percent->wrap = false;
+  percent->horizontalAlign = engine::ui::HorizontalAlign::Right;
+  cb->progressBadge = badge;
+  cb->progressBar = bar;
+  cb->progressLabel = percent;
+  badge->SetActive(false);
+
+  auto* done = Pinned(scene, "Completed", cell, {0.5f, 0}, {172, 34}, {0, 52});
+  Fill(done, colors::PROGRESS, 17)->raycastTarget = false;
+  auto* tick = Pinned(scene, "Tick", done, {0, 0.5f}, {28, 28}, {24, 0});
+  Glyph(scene, tick, "\xE2\x9C\x93", 24, colors::SURFACE);  // ✓
+  auto* doneText = PhraseLabel(Stretched(scene, "Label", done, {0, 0}, {1, 1}, {42, 0}, {-12, 0}),
+                               "MainMenu/CompletedMark", 22, colors::SURFACE, true);
+  doneText->wrap = false;
+  cb->completedMark = done;
+  done->SetActive(false);
+
   auto* del = Pinned(scene, "Delete", cell, {1, 1}, {64, 64}, {-8, -8}, {1, 1});
   auto* delBtn = MakeButton(del, colors::BADGE, 32);
   IconTrash(scene, del, colors::SURFACE);
@@ -157,6 +186,44 @@ SceneObject* MakePackTab(Scene& scene, SceneObject* parent) {
   return tab;
 }
 
+// The chips above the coloured list: all started models, those in progress, the completed ones.
+void BuildColoredFilter(Scene& scene, SceneObject* galleryObject, CharacterSelectManager* gallery) {
+  auto* strip =
+      Stretched(scene, "ColoredFilter", galleryObject, {0, 1}, {1, 1}, {0, -PACK_STRIP}, {0, 0});
+  Fill(strip, colors::SURFACE);
+  auto* filter = strip->AddComponent<ColoredListFilter>();
+  filter->chipColor = colors::ACCENT;
+  filter->chipInk = colors::SURFACE;
+  filter->chipIdleInk = colors::INK;
+  struct Chip {
+    const char* name;
+    const char* phrase;
+    float x;
+    ColoredListFilter::Show show;
+  };
+  for (const Chip& c :
+       {Chip{"AllChip", "MainMenu/FilterAll", 1.0f / 6, ColoredListFilter::Show::All},
+        Chip{"InProgressChip", "MainMenu/InProgress", 0.5f, ColoredListFilter::Show::InProgress},
+        Chip{"CompletedChip", "MainMenu/Completed", 5.0f / 6,
+             ColoredListFilter::Show::Completed}}) {
+    auto* o = Pinned(scene, c.name, strip, {c.x, 0.5f}, {220, 72});
+    auto* chip = MakeButton(o, Color::Clear(), 36);
+    PhraseLabel(Stretched(scene, "Label", o, {0, 0}, {1, 1}, {14, 0}, {-14, 0}), c.phrase, 30,
+                colors::INK, true)
+        ->wrap = false;
+    OnTapSound(chip);
+    OnTap(chip, filter, [show = c.show](ColoredListFilter& f) { f.SetShow(show); });
+    (c.show == ColoredListFilter::Show::All          ? filter->allChip
+     : c.show == ColoredListFilter::Show::InProgress ? filter->inProgressChip
+                                                     : filter->completedChip) = chip;
+  }
+  auto* empty = Pinned(scene, "EmptyNote", strip, {0.5f, 0}, {560, 80}, {0, -140}, {0.5f, 1});
+  PhraseLabel(empty, "MainMenu/NothingHere", 30, colors::MUTED, true);
+  empty->SetActive(false);
+  filter->emptyNote = empty;
+  gallery->coloredFilter = filter;
+}
+
 void BuildGallery(Scene& scene, SceneObject* canvas, GameUi& ui) {
   auto* screen = Stretched(scene, "SelectionUI", canvas);
   Fill(screen, colors::BACKGROUND);
@@ -193,8 +260,9 @@ void BuildGallery(Scene& scene, SceneObject* canvas, GameUi& ui) {
   ui.gallery = gallery;
   gallery->modelListTemplate = [](Scene& s, SceneObject* parent) { return MakeModelList(s, parent, "ModelList", PACK_STRIP); };
   gallery->coloredListTemplate = [](Scene& s, SceneObject* parent) {
-    return MakeModelList(s, parent, "ColoredList", 0);
+    return MakeModelList(s, parent, "ColoredList", PACK_STRIP);
   };
+  BuildColoredFilter(scene, galleryObject, gallery);
 
   // Switch between the model lists and the coloured models.
   auto* bar = Stretched(scene, "SelectBar", galleryObject, {0, 0}, {1, 0}, {0, 0}, {0, SWITCH_BAR});

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/Engine.h"
@@ -76,6 +77,89 @@ std::unique_ptr<SceneObject> Scene::DetachOwned(SceneObject* object) {
     }
   }
   return nullptr;
+}
+
+std::vector<std::unique_ptr<SceneObject>> Scene::DetachOwned(
+    const std::unordered_set<SceneObject*>& objects) {
+  std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+  for (SceneObject* object : objects) {
+    auto* list = object->parent_ ? &object->parent_->children_ : &roots_;
+    if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  }
+  std::vector<std::unique_ptr<SceneObject>> owned;
+  owned.reserve(objects.size());
+  for (auto* list : lists) {
+    auto kept = list->begin();
+    for (auto it = list->begin(); it != list->end(); ++it) {
+      if (objects.contains(it->get())) {
+        owned.push_back(std::move(*it));
+      } else {
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+      }
+    }
+    list->erase(kept, list->end());
+  }
+  return owned;
+}
+
+void Scene::SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves,
+                       bool keepWorld) {
+  // Judged on the tree as it is now. A child named more than once goes where its last move
+  // takes it, and joins that list at the last move that changed its parent, as one by one.
+  struct Move {
+    SceneObject* child;
+    SceneObject* parent;
+    glm::mat4 world;
+    glm::quat worldRotation;
+  };
+  std::unordered_map<SceneObject*, std::pair<SceneObject*, size_t>>
+      at;  // current parent, move index
+  std::vector<size_t> changing;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    auto [child, parent] = moves[i];
+    if (!child || child->IsDestroyed()) continue;
+    if (parent && (parent == child || parent->IsChildOf(child))) {
+      LogError("SetParent: '", child->Name(), "' cannot become a child of its own descendant");
+      continue;
+    }
+    auto it = at.try_emplace(child, child->parent_, moves.size()).first;
+    if (it->second.first == parent) continue;
+    it->second = {parent, i};
+    changing.push_back(i);
+  }
+  std::unordered_set<SceneObject*> moving;
+  for (size_t i : changing) moving.insert(moves[i].first);
+  // A child going under another that moves too (or under its subtree) is judged differently
+  // before and after that move: such batches go one by one.
+  for (size_t i : changing)
+    for (SceneObject* p = moves[i].second; p; p = p->parent_)
+      if (moving.contains(p)) {
+        for (auto [child, parent] : moves)
+          if (child) child->SetParent(parent, keepWorld);
+        return;
+      }
+  std::vector<Move> todo;
+  for (size_t i : changing) {
+    auto [child, parent] = moves[i];
+    if (at[child].second != i) continue;
+    todo.push_back(
+        {child, parent, child->GetTransform().LocalToWorld(), child->GetTransform().Rotation()});
+  }
+  if (todo.empty()) return;
+  moving.clear();
+  for (const Move& m : todo) moving.insert(m.child);
+  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> owned;
+  owned.reserve(todo.size());
+  for (auto& o : DetachOwned(moving)) {
+    SceneObject* raw = o.get();
+    owned.emplace(raw, std::move(o));
+  }
+  for (const Move& m : todo) {
+    auto& list = m.parent ? m.parent->children_ : roots_;
+    list.push_back(std::move(owned[m.child]));
+  }
+  for (const Move& m : todo) m.child->AdoptParent(m.parent, keepWorld, m.world, m.worldRotation);
 }
 
 void Scene::Destroy(SceneObject* object) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -55,6 +57,11 @@ class Scene {
   // Many objects now, as one by one in the given order, but each sibling list is compacted
   // once: removing thousands of children of one parent stays linear.
   void DestroyImmediate(const std::vector<SceneObject*>& objects);
+
+  // Each (child, new parent) as SetParent would do them in the given order, but each old
+  // sibling list is compacted once: moving thousands of children out of one parent stays linear.
+  void SetParents(const std::vector<std::pair<SceneObject*, SceneObject*>>& moves,
+                  bool keepWorld = true);
 
   // Keeps a root object (moved to the root if needed) across scene reloads.
   void DontDestroyOnLoad(SceneObject* object);
@@ -113,6 +120,10 @@ class Scene {
   void ReleaseLater(std::unique_ptr<Component> component);
   void TearDownSubtree(SceneObject* object);
   std::unique_ptr<SceneObject> DetachOwned(SceneObject* object);
+  // Takes the marked objects out of the sibling lists they are in, one pass per list; returns
+  // them owned, in no particular order.
+  std::vector<std::unique_ptr<SceneObject>> DetachOwned(
+      const std::unordered_set<SceneObject*>& objects);
   void FinishBatch();
   void DestroyNonPersistent();
   // Every awoken component, as references: a notified one may destroy others.

@@ -107,11 +107,16 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
   const glm::mat4 world = transform_.LocalToWorld();
   const glm::quat worldRotation = transform_.Rotation();
   auto owned = scene_->DetachOwned(this);
-  parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(owned));
   else
     scene_->roots_.push_back(std::move(owned));
+  AdoptParent(parent, keepWorld, world, worldRotation);
+}
+
+void SceneObject::AdoptParent(SceneObject* parent, bool keepWorld, const glm::mat4& world,
+                              const glm::quat& worldRotation) {
+  parent_ = parent;
   if (keepWorld) {
     const glm::mat4 parentWorld = parent ? parent->transform_.LocalToWorld() : glm::mat4(1.0f);
     const glm::mat4 local = glm::inverse(parentWorld) * world;

@@ -113,6 +113,9 @@ class SceneObject final : public Object {
   void AttachComponent(std::unique_ptr<Component> component);
   // Recomputes activeInHierarchy below here and runs the enable/disable transitions.
   void RefreshActive();
+  // The second half of SetParent, once this object hangs under its new parent.
+  void AdoptParent(SceneObject* parent, bool keepWorld, const glm::mat4& world,
+                   const glm::quat& worldRotation);
   void RefreshComponents();
 
   Scene* scene_;

@@ -33,6 +33,8 @@ class GameManager : public engine::Component {
 
   // Tunables (the scene may set them before Awake).
   int countCombineMesh = 50;
+  // Saved painted cubes a model shows per frame while it loads (see Model::restoreCubesPerFrame).
+  int restoreCubesPerFrame = 4000;
   float autoRotateSpeed = 45;
   float autoRotateHeightAngle = 45;
   float autoRotateView = 1.5f;

@@ -13,9 +13,11 @@
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
 #include "game/model/Model.h"
+#include "game/model/NumberMaterials.h"
 #include "game/model/SharedMaterials.h"
 #include "game/painting/PlayerController.h"
 #include "game/persistence/DataController.h"
+#include "game/persistence/ModelProgress.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/ScreenshotSharer.h"
 #include "game/services/Timelapse.h"
@@ -42,8 +44,10 @@ void ResetGameStatics() {
   ResetStockPictureCache();
   Model::ResetStatics();
   SharedMaterials::ResetStatics();
+  NumberMaterials::ResetStatics();
   PlayerController::ResetStatics();
   DataController::ResetStatics();
+  ModelProgress::ResetStatics();
   AdDisplayer::ResetStatics();
   ScreenshotSharer::ResetStatics();
   TimelapseRecorder::ResetStatics();

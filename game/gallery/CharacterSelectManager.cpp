@@ -6,6 +6,7 @@
 #include "engine/ui/RecyclingList.h"
 #include "game/core/InitOnStart.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/ColoredListFilter.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/ui/PaintingLink.h"
 
@@ -103,10 +104,15 @@ void CharacterSelectManager::BuildLists() {
     KeyCells(colored, COLORED_LIST_KEY);
     painting_link::SetColoredObjectTab(pc, colored);
     colored->SetActive(false);
+    if (auto* filter = coloredFilter.Get()) {
+      filter->list = colored;
+      filter->Owner()->SetActive(false);
+    }
   }
 
   // Drawn above the lists.
-  for (auto* o : {selectBar.Get(), packCroll.Get()}) {
+  for (auto* o : {selectBar.Get(), packCroll.Get(),
+                  coloredFilter.Get() ? coloredFilter.Get()->Owner() : nullptr}) {
     if (!o) continue;
     o->SetParent(Owner(), false);
     o->SetAsLastSibling();
@@ -170,6 +176,7 @@ void CharacterSelectManager::ShowColoredObject(bool isShow) {
   if (auto* c = coloredObjectTab.Get()) c->SetActive(isShow);
   if (auto* m = currentModelTabObject.Get()) m->SetActive(!isShow);
   if (auto* p = packCroll.Get()) p->SetActive(!isShow);
+  if (auto* f = coloredFilter.Get()) f->Owner()->SetActive(isShow);
 }
 
 ModelCallBack* CharacterSelectManager::FindCell(engine::SceneObject* list, int packIndex, int modelIndex) {
@@ -191,6 +198,8 @@ void CharacterSelectManager::ChangeSpriteRelativeModelCell(int packIndex, int mo
     if (auto* cell = FindCell(list, packIndex, modelIndex)) {
       if (auto* img = cell->modelImg.Get()) img->SetSprite(newSprite);
       if (auto* lock = cell->lockImg.Get()) lock->Owner()->SetActive(false);
+      // A new picture comes with a save: the progress moved too.
+      cell->ShowProgress();
     }
   }
 }

@@ -16,6 +16,7 @@
 
 namespace tessera {
 
+class ColoredListFilter;
 class ModelCallBack;
 
 class CharacterSelectManager : public engine::Component {
@@ -44,6 +45,8 @@ class CharacterSelectManager : public engine::Component {
   engine::Ref<engine::SceneObject> selectBar;
   std::map<int, ModelColored> allTabModelCells;
   engine::Ref<engine::SceneObject> allModelScroll;
+  // The chips that filter the coloured list; shown with it.
+  engine::Ref<ColoredListFilter> coloredFilter;
 
   void CreateCell(ModelCallBack& modelComponent, int btnIndex);
   // The (pack, model) of item `btnIndex` of the ALL list, from the packs' sizes.

@@ -1,6 +1,9 @@
 #include "game/gallery/ModelCallBack.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -13,10 +16,12 @@
 #include "game/core/GameManager.h"
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ColoredListFilter.h"
 #include "game/gallery/ImportSheet.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
 #include "game/gallery/UserModels.h"
+#include "game/persistence/ModelProgress.h"
 #include "game/persistence/SaveStatus.h"
 #include "game/ui/LoadingUIController.h"
 #include "game/ui/PaintingLink.h"
@@ -46,6 +51,8 @@ void ModelCallBack::ScrollCellIndex(int btnIndex) {
     if (auto* img = modelImg.Get()) img->SetSprite({});
     SetUnlocked(true);
     ShowDeleteButton(false);
+    for (engine::SceneObject* mark : {progressBadge.Get(), completedMark.Get()})
+      if (mark) mark->SetActive(false);
     if (auto* button = btnComponent.Get()) {
       button->onClick.RemoveAllListeners();
       button->onClick.AddListener([self = engine::Ref<ModelCallBack>(this)] {
@@ -79,10 +86,14 @@ void ModelCallBack::ScrollCellIndex(int btnIndex) {
       thisPackIndex = packIndex;
     } else if (packIndex == CharacterSelectManager::COLORED_LIST_KEY) {
       ShowDeleteButton(true);
-      const auto* entries = painting_link::ModelColoreds(PlayerController::Current());
-      if (entries && btnIndex >= 0 && btnIndex < static_cast<int>(entries->size())) {
-        thisPackIndex = (*entries)[static_cast<size_t>(btnIndex)].packIndex;
-        thisModelIndex = (*entries)[static_cast<size_t>(btnIndex)].modelIndex;
+      // The list shows the started models the filter lets through.
+      const std::vector<ModelColored> entries = ColoredListFilter::ItemsOf(
+          CharacterSelectManager::Instance ? CharacterSelectManager::Instance->coloredFilter.Get()
+                                           : nullptr,
+          GetEngine().GetSettings());
+      if (btnIndex >= 0 && btnIndex < static_cast<int>(entries.size())) {
+        thisPackIndex = entries[static_cast<size_t>(btnIndex)].packIndex;
+        thisModelIndex = entries[static_cast<size_t>(btnIndex)].modelIndex;
       }
     } else if (packIndex == CharacterSelectManager::ALL_LIST_KEY) {
       thisPackIndex = CharacterSelectManager::currentPackIndex;
@@ -97,6 +108,30 @@ void ModelCallBack::ScrollCellIndex(int btnIndex) {
   const ModelInPack* model = packs ? packs->Model(thisPackIndex, thisModelIndex) : nullptr;
   const int flag = model ? GetEngine().GetSettings().GetInt(model->modelName, 0) : 0;
   SetUnlocked(flag == 1 || (model && model->isFree));
+  ShowProgress();
+}
+
+void ModelCallBack::ShowProgress() {
+  std::optional<ModelProgress> progress;
+  // Only a model with a painted thumbnail counts as started: a figure left behind by erased
+  // progress is not shown.
+  const auto* started = painting_link::ModelColoreds(PlayerController::Current());
+  if (started && std::find(started->begin(), started->end(),
+                           ModelColored{thisPackIndex, thisModelIndex}) != started->end())
+    progress = ModelProgress::OfModel(GetEngine().GetSettings(), thisPackIndex, thisModelIndex);
+  const bool complete = progress && progress->Complete();
+  if (auto* mark = completedMark.Get(); mark && mark->ActiveSelf() != complete)
+    mark->SetActive(complete);
+  const bool inProgress = progress && !complete;
+  if (auto* badge = progressBadge.Get(); badge && badge->ActiveSelf() != inProgress)
+    badge->SetActive(inProgress);
+  if (!inProgress) return;
+  if (auto* bar = progressBar.Get())
+    bar->fillAmount = static_cast<float>(progress->painted) / static_cast<float>(progress->total);
+  if (auto* label = progressLabel.Get()) {
+    const std::string text = std::to_string(progress->Percent()) + "%";
+    if (label->GetText() != text) label->SetText(text);
+  }
 }
 
 void ModelCallBack::SelectModel() {
@@ -165,12 +200,15 @@ bool ModelCallBack::Unlock() {
   if (auto* writer = GetEngine().Find<engine::FileWriter>()) writer->Discard(save);
   if (auto r = engine::files::Delete(save); !r) return refuse(r.ErrorMessage());
   engine::files::Release(save);  // the player asked for it to go: the next save may write anew
+  ModelProgress::Forget(GetEngine().GetSettings(),
+                        ModelProgress::ResourcePathOf(thisPackIndex, thisModelIndex));
   if (auto r = engine::files::Delete(thumbnail); !r)
     engine::LogWarning("Could not delete ", thumbnail, ": ", r.ErrorMessage());
   ShowDeleteButton(false);
   const engine::ui::Sprite stock = StockPicture(thisPackIndex, thisModelIndex);
   if (auto* img = modelImg.Get()) img->SetSprite(stock);
   painting_link::ChangeSpriteByIndex(PlayerController::Current(), thisPackIndex, thisModelIndex, stock, true);
+  ShowProgress();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListCell.h"
+#include "engine/ui/Text.h"
 #include "game/gallery/UnlockAction.h"
 
 namespace tessera {
@@ -24,6 +25,12 @@ class ModelCallBack : public engine::Component, public engine::ui::ListCell, pub
   int thisPackIndex = 0;
   bool hasUnlock = false;
   engine::Ref<engine::ui::Button> btnComponent;
+  // A started model's progress: a bar with its percentage, or the completed mark once every cube
+  // is painted. Neither shows for a model not started or whose figure is unknown.
+  engine::Ref<engine::SceneObject> progressBadge;
+  engine::Ref<engine::ui::Image> progressBar;   // filled by the share of cubes painted
+  engine::Ref<engine::ui::Text> progressLabel;  // "42%"
+  engine::Ref<engine::SceneObject> completedMark;
   // Shown instead of the model on the cell after the player's own models: it adds a model.
   engine::Ref<engine::SceneObject> addFace;
 
@@ -39,6 +46,12 @@ class ModelCallBack : public engine::Component, public engine::ui::ListCell, pub
   // Shows or hides the lock sign (and keeps hasUnlock in step).
   void SetUnlocked(bool unlocked);
   void ShowDeleteButton(bool show);
+  // Reads the stored progress of the model the cell shows.
+  void ShowProgress();
+
+ protected:
+  // Back from painting, the cells show what was painted meanwhile.
+  void OnEnable() override { ShowProgress(); }
 
  private:
   engine::Task UpdateSpriteLater();

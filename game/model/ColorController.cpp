@@ -129,16 +129,24 @@ void ColorController::OnApplicationQuit() {
 // --- Restore ------------------------------------------------------------------------------------
 
 void ColorController::LoadData(const ColoredObject& coloredObj) {
+  BeginLoadData(coloredObj);
+  while (!LoadDataStep(restoreCubes_.size())) {
+  }
+}
+
+void ColorController::BeginLoadData(const ColoredObject& coloredObj) {
   currentColoredObject = coloredObj;
   paintedObject = coloredObj.listColored;
   currentColor = coloredObj.paintedColor == engine::Color{0, 0, 0, 1} ? originalColor
                                                                        : coloredObj.paintedColor;
   if (!(coloredObj.paintedColor == engine::Color{0, 0, 0, 0})) ChangeColor(false, currentColor);
+  restoreCubes_.clear();
+  restoreNext_ = 0;
 
   // Entries of a damaged file that name no cube of this group are dropped here, with a warning,
   // rather than restoring whatever child they happen to name.
   const int childCount = static_cast<int>(Owner()->ChildCount());
-  std::vector<CubeController*> cubes;
+  std::vector<engine::Ref<CubeController>> cubes;
   cubes.reserve(coloredObj.listColored.size());
   std::vector<bool> seen(static_cast<size_t>(childCount), false);
   size_t distinct = 0;
@@ -151,7 +159,7 @@ void ColorController::LoadData(const ColoredObject& coloredObj) {
                          ", which is not one of its cubes; entry skipped");
       continue;
     }
-    cubes.push_back(cube);
+    cubes.emplace_back(cube);
     if (!seen[static_cast<size_t>(index)]) {
       seen[static_cast<size_t>(index)] = true;
       ++distinct;
@@ -161,26 +169,40 @@ void ColorController::LoadData(const ColoredObject& coloredObj) {
   // A bomb records cubes that were painted before once more, so the group counts as complete
   // only when every one of its cubes is listed, not when the list is merely as long.
   if (distinct < listCubeRemains.size()) {
-    deferRemoval_ = true;
-    for (CubeController* cube : cubes) {
-      cube->ActiveObject();
-      RemoveFromList(cube, true, true);
-    }
-    deferRemoval_ = false;
-    std::erase_if(listCubeRemains, [](const engine::Ref<CubeController>& ref) {
-      CubeController* cube = ref.Get();
-      return cube && cube->pendingRemoval_;
-    });
-    for (CubeController* cube : cubes) cube->pendingRemoval_ = false;
-    if (listCubeRemains.empty()) {
-      for (auto& ref : tempMeshObjects)
-        if (engine::SceneObject* o = ref.Get()) GetScene().Destroy(o);
-      ReplaceMesh(false, true);
-    }
+    restoreCubes_ = std::move(cubes);
   } else {
     ReplaceMesh(false, true);
     listCubeRemains.clear();
   }
+}
+
+bool ColorController::LoadDataStep(size_t maxCubes) {
+  if (restoreCubes_.empty()) return true;
+  const size_t end = restoreNext_ + std::min(maxCubes, CubesToRestore());
+  deferRemoval_ = true;
+  for (; restoreNext_ < end; ++restoreNext_) {
+    CubeController* cube = restoreCubes_[restoreNext_].Get();
+    if (!cube) continue;
+    cube->ActiveObject();
+    RemoveFromList(cube, true, true);
+  }
+  deferRemoval_ = false;
+  if (restoreNext_ < restoreCubes_.size()) return false;
+  // The painted cubes leave the list of those to paint in one pass, once all are shown.
+  std::erase_if(listCubeRemains, [](const engine::Ref<CubeController>& ref) {
+    CubeController* cube = ref.Get();
+    return cube && cube->pendingRemoval_;
+  });
+  for (const auto& ref : restoreCubes_)
+    if (CubeController* cube = ref.Get()) cube->pendingRemoval_ = false;
+  restoreCubes_.clear();
+  restoreNext_ = 0;
+  if (listCubeRemains.empty()) {
+    for (auto& ref : tempMeshObjects)
+      if (engine::SceneObject* o = ref.Get()) GetScene().Destroy(o);
+    ReplaceMesh(false, true);
+  }
+  return true;
 }
 
 // --- Painting -----------------------------------------------------------------------------------

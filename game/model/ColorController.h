@@ -59,6 +59,13 @@ class ColorController : public engine::Component {
 
   // Restore from the group's save entry; runs before the group is first enabled.
   void LoadData(const ColoredObject& coloredObj);
+  // The same in steps, so that a large restore can be spread over frames: BeginLoadData does
+  // everything but showing the painted cubes (a group painted to the end is finished at once),
+  // then each LoadDataStep shows up to maxCubes of them; true once the group is restored.
+  void BeginLoadData(const ColoredObject& coloredObj);
+  bool LoadDataStep(size_t maxCubes);
+  // Painted cubes that LoadDataStep has still to show.
+  [[nodiscard]] size_t CubesToRestore() const { return restoreCubes_.size() - restoreNext_; }
   // Shows the whole group in colorChange, or in originalColor when isOriginal.
   void ChangeColor(bool isOriginal, const engine::Color& colorChange);
   // One cube of this group has been painted.
@@ -124,6 +131,9 @@ class ColorController : public engine::Component {
   engine::Connection endRebuild_;
   // While true, RemoveFromList only marks cubes; the restore removes them all in one pass.
   bool deferRemoval_ = false;
+  // The painted cubes of a restore in steps, and how many of them are shown.
+  std::vector<engine::Ref<CubeController>> restoreCubes_;
+  size_t restoreNext_ = 0;
   bool remainHintsReady_ = false;
   std::weak_ptr<engine::Mesh> faceMesh_;
   std::vector<uint32_t> cubeVertexStart_;

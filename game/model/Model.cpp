@@ -20,6 +20,8 @@ namespace tessera {
 
 void Model::SetupModelData() {
   currentData.reset();
+  restoreGroups_.clear();
+  restoring_ = false;
   Init();
   CheckSaveData();
   const size_t childCount = Owner()->ChildCount();
@@ -30,8 +32,47 @@ void Model::SetupModelData() {
     const bool last = c < numberOfCubeEachSetting;
     corroutine.push({child, 0, last ? c : numberOfCubeEachSetting, last});
   }
+  // A restore too big for one frame goes on over the next ones; the batches follow it.
+  if (GameManager::Instance) restoreCubesPerFrame = GameManager::Instance->restoreCubesPerFrame;
+  const size_t budget = static_cast<size_t>(std::max(1, restoreCubesPerFrame));
+  if (!RestoreStep(budget)) {
+    restoring_ = true;
+    StartCoroutine(CR_RestorePaintedCubes());
+    return;
+  }
   // Last in, first out: the ground plate's batch runs first, then the groups from the highest
   // colour index down to 0.
+  StartNextBatch();
+}
+
+size_t Model::CubesToRestore() const {
+  size_t n = 0;
+  for (const auto& ref : restoreGroups_)
+    if (const ColorController* group = ref.Get()) n += group->CubesToRestore();
+  return n;
+}
+
+bool Model::RestoreStep(size_t budget) {
+  while (!restoreGroups_.empty()) {
+    ColorController* group = restoreGroups_.front().Get();
+    if (group) {
+      const size_t before = group->CubesToRestore();
+      const bool done = group->LoadDataStep(budget);
+      budget -= std::min(budget, before - group->CubesToRestore());
+      if (!done) return false;
+    }
+    restoreGroups_.erase(restoreGroups_.begin());
+    if (budget == 0) return restoreGroups_.empty();
+  }
+  return true;
+}
+
+engine::Task Model::CR_RestorePaintedCubes() {
+  const size_t budget = static_cast<size_t>(std::max(1, restoreCubesPerFrame));
+  do {
+    co_await engine::NextFrame{};
+  } while (!RestoreStep(budget));
+  restoring_ = false;
   StartNextBatch();
 }
 
@@ -189,7 +230,9 @@ void Model::HandleLastSaveData() {
       engine::LogWarning(WARNING_MISSING_GROUP);
       continue;
     }
-    group->LoadData(groups[i]);
+    // What is cheap is restored now; the painted cubes are shown by RestoreStep.
+    group->BeginLoadData(groups[i]);
+    if (group->CubesToRestore() > 0) restoreGroups_.emplace_back(group);
   }
 }
 

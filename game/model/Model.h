@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stack>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -17,6 +18,8 @@ class SceneObject;
 }
 
 namespace tessera {
+
+class ColorController;
 
 class Model : public engine::Component {
  public:
@@ -32,6 +35,10 @@ class Model : public engine::Component {
   int numberOfCubeEachSetting = 200;
   float delayTime = 0.1f;
   std::stack<SettingCubeTask> corroutine;
+  // Painted cubes of a save shown per frame while the model loads: a nearly finished big model
+  // is restored over frames under the loading overlay instead of in one long frame. The game
+  // state's tunable of the same name, when there is one, sets it.
+  int restoreCubesPerFrame = 4000;
 
   // The only entry: right after the asset is instantiated, before its groups first run.
   void SetupModelData();
@@ -42,6 +49,8 @@ class Model : public engine::Component {
   engine::Task SettingEachCube(engine::Ref<engine::SceneObject> currentColor, int fromChildIndex,
                                int toChildIndex, bool isLastCall);
   void StartGame();
+  // The saved painted cubes are still being shown (the set-up batches wait for them).
+  [[nodiscard]] bool IsRestoring() const { return restoring_; }
 
  protected:
   void OnDestroy() override;
@@ -52,6 +61,13 @@ class Model : public engine::Component {
   void CompleteSaveRecord();
   // Makes the record's two lists of painted cubes agree, each cube listed once in each.
   void ReconcileSaveRecord();
+  // Shows up to `budget` painted cubes of the groups being restored; true when all are shown.
+  bool RestoreStep(size_t budget);
+  [[nodiscard]] size_t CubesToRestore() const;
+  engine::Task CR_RestorePaintedCubes();
+
+  std::vector<engine::Ref<ColorController>> restoreGroups_;
+  bool restoring_ = false;
 };
 
 }  // namespace tessera

@@ -587,4 +587,35 @@ engine::Result<ModelAsset> ModelAsset::ReadFile(const std::string& path) {
   return Decode(*bytes, path);
 }
 
+engine::Result<std::vector<int>> ModelAsset::ReadGroupCubeCounts(const std::string& path) {
+  auto header = engine::files::ReadHead(path, HEADER_BYTES);
+  if (!header) return Named(path, header.ErrorMessage());
+  if (header->size() < HEADER_BYTES || !std::equal(MAGIC.begin(), MAGIC.end(), header->begin()))
+    return Named(path, "not a model asset");
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>((*header)[at + i]) << (8 * i);
+    return v;
+  };
+  if (u32(8) != VERSION) return Named(path, "unsupported version " + std::to_string(u32(8)));
+  const size_t jsonBytes = u32(12);
+  // Descriptions are a few kilobytes; a header that announces more is not trusted with memory.
+  if (jsonBytes > (size_t{64} << 20)) return Named(path, "description too large");
+  auto head = engine::files::ReadHead(path, HEADER_BYTES + jsonBytes);
+  if (!head) return Named(path, head.ErrorMessage());
+  if (head->size() < HEADER_BYTES + jsonBytes) return Named(path, "truncated description");
+  const auto* text = reinterpret_cast<const char*>(head->data() + HEADER_BYTES);
+  const Json j = Json::parse(text, text + jsonBytes, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("groups") || !j["groups"].is_array())
+    return Named(path, "the description has no group list");
+  std::vector<int> counts;
+  for (const Json& g : j["groups"]) {
+    if (!g.is_object() || !g.contains("cubeCount") || !g["cubeCount"].is_number_integer() ||
+        g["cubeCount"].get<int64_t>() < 0 || g["cubeCount"].get<int64_t>() > (1 << 24))
+      return Named(path, "a group without a cube count");
+    counts.push_back(static_cast<int>(g["cubeCount"].get<int64_t>()));
+  }
+  return counts;
+}
+
 }  // namespace tessera

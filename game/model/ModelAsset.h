@@ -115,6 +115,9 @@ class ModelAsset {
   static engine::Result<ModelAsset> Decode(std::span<const uint8_t> bytes, const std::string& source);
   engine::Result<void> WriteFile(const std::string& path) const;  // atomic
   static engine::Result<ModelAsset> ReadFile(const std::string& path);
+  // The cube count of each group, from the header and the description only (the cube data is
+  // not read): what a model's size costs to learn without loading it.
+  static engine::Result<std::vector<int>> ReadGroupCubeCounts(const std::string& path);
 
   friend bool operator==(const ModelAsset&, const ModelAsset&) = default;
 };

@@ -95,14 +95,18 @@ std::string ModelLoader::ContentFile(const std::string& reference) {
   return engine::files::IsInside(folder, path) ? path : std::string();
 }
 
-engine::Result<ModelAsset> ModelLoader::LoadAsset(const std::string& resourcePath) {
+engine::Result<std::string> ModelLoader::AssetFile(const std::string& resourcePath) {
   std::string folder = engine::paths::AssetsPath();
   std::string rest = resourcePath;
   if (rest.rfind(USER_CONTENT_PREFIX, 0) == 0) {
     folder = engine::files::Join(engine::paths::PersistentDataPath(), USER_MODELS_FOLDER);
     rest = rest.substr(std::string_view(USER_CONTENT_PREFIX).size());
   }
-  auto path = ResolvePath(folder, rest);
+  return ResolvePath(folder, rest);
+}
+
+engine::Result<ModelAsset> ModelLoader::LoadAsset(const std::string& resourcePath) {
+  auto path = AssetFile(resourcePath);
   if (!path) return engine::MakeError(path.ErrorMessage());
   return ModelAsset::ReadFile(*path);
 }

@@ -35,8 +35,10 @@ class ModelLoader {
   // the assets folder, or the player's models folder for USER_CONTENT_PREFIX; empty when the
   // reference would leave its folder.
   [[nodiscard]] static std::string ContentFile(const std::string& reference);
-  // Reads and validates the asset of a resource path under the engine's assets folder (or the
-  // player's models folder, see USER_CONTENT_PREFIX).
+  // The file of a resource path under the engine's assets folder (or the player's models folder,
+  // see USER_CONTENT_PREFIX).
+  static engine::Result<std::string> AssetFile(const std::string& resourcePath);
+  // Reads and validates the asset of a resource path (see AssetFile).
   static engine::Result<ModelAsset> LoadAsset(const std::string& resourcePath);
   // Reads, validates and instantiates; logs and returns the fault (naming the file) on failure,
   // leaving the scene untouched.

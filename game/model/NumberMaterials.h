@@ -15,12 +15,28 @@ class NumberMaterials {
  public:
   static constexpr int TEXTURE_SIZE = 64;
 
-  // Colour index i shows the number i + 1, dark on a light square with a soft border.
-  [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE);
-  // The height of the digits of colour index i's number as a fraction of the face; the smallest
-  // over the first `colorCount` indexes with no argument (two-digit numbers are smaller).
+  // How many shapes MakeNumberImage can draw beside a number (colour-blind mode's set).
+  static constexpr int SHAPE_COUNT = 12;
+  // The number pictures carry shapes (colour-blind mode): the digits are drawn smaller to make
+  // room, which the camera's reading zoom follows through DigitHeight.
+  static inline bool withShapes = false;
+  static void ResetStatics() { withShapes = false; }
+
+  // Colour index i shows the number i + 1, dark on a light square with a soft border; with a
+  // `shape` (0 .. SHAPE_COUNT - 1: ● ▲ ■ ◆ ★ ✚ ♥ ♣ ♠ ✖ ▼ ◐) drawn to the left of the digits, and
+  // `hatched`, diagonal stripes over the square (the selected colour, told by more than a tint).
+  [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE,
+                                                     int shape = -1, bool hatched = false);
+  // The height of the digits of colour index i's number as a fraction of the face (as drawn
+  // with or without shapes, see withShapes); the smallest over the first `colorCount` indexes
+  // with no argument (two-digit numbers are smaller).
   [[nodiscard]] static float DigitHeight(int colorIndex);
+  [[nodiscard]] static float DigitHeight(int colorIndex, bool shaped);
   [[nodiscard]] static float SmallestDigitHeight(int colorCount);
+  // Redraws the picture of a number material with `shape` (-1: none), hatched or not; nothing
+  // when it shows that already. False when the material has no picture.
+  static bool ShowShape(engine::Material& material, int colorIndex, int shape,
+                        bool hatched = false);
   // Numbered kind, white (the painting controller tints the selected colour), its own picture.
   [[nodiscard]] static engine::MaterialPtr MakeNumberMaterial(int colorIndex);
   // Lit, white, pulled toward the camera so that painted faces always win over the number and

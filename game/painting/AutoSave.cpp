@@ -8,10 +8,12 @@
 #include "engine/io/Settings.h"
 #include "game/camera/CameraMovement.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/model/ColorController.h"
 #include "game/model/Model.h"
 #include "game/painting/PlayerController.h"
 #include "game/painting/TakeScreenShot.h"
 #include "game/persistence/DataController.h"
+#include "game/persistence/ModelProgress.h"
 
 namespace tessera {
 namespace {
@@ -68,6 +70,7 @@ bool AutoSave::WriteRecordNow(bool pictured) {
   if (!data || !Stamp(*data, modelNumber, packNumber)) return false;
   // A failure is logged and shown by the store; the file on disk keeps the last good save.
   const bool written = DataController::Instance()->WriteSaveData(data, modelNumber, packNumber).Ok();
+  StoreProgress();
   written_ = Take();
   if (pictured) pictured_ = written_;
   lastWrite_ = clock();
@@ -100,10 +103,28 @@ bool AutoSave::Tick() {
   // The copy is what the worker writes: painting goes on in the live record meanwhile.
   auto snapshot = std::make_shared<const JsonData>(*Model::currentData);
   DataController::Instance()->WriteSaveDataInBackground(std::move(snapshot), modelNumber, packNumber);
+  StoreProgress();
   written_ = now;
   lastWrite_ = time;
   everWritten_ = true;
   return true;
+}
+
+void AutoSave::StoreProgress() {
+  engine::SceneObject* model = PlayerController::currentModel.Get();
+  CharacterManager* packs = CharacterManager::Instance;
+  if (!model || !packs) return;
+  ModelProgress progress;
+  // The root's last child is the ground plate.
+  for (size_t i = 0; i + 1 < model->ChildCount(); ++i)
+    if (auto* group = model->GetChild(i)->GetComponent<ColorController>()) {
+      progress.painted += group->PaintedCubes();
+      progress.total += group->TotalCubes();
+    }
+  ModelProgress::Store(GetEngine().GetSettings(),
+                       ModelProgress::ResourcePathOf(packs->CurrentCharacterPackIndex(),
+                                                     packs->CurrentCharacterIndex()),
+                       progress);
 }
 
 void AutoSave::Update() { (void)Tick(); }
@@ -114,7 +135,10 @@ void AutoSave::SaveBeforeStop(bool keepPlaying) {
   const Fingerprint now = Take();
   if (player && model && model->ActiveInHierarchy() && now.record && now.record == written_.record) {
     // The gallery lists started models by their thumbnails: one goes with new progress.
-    if (!(now == pictured_) && !player->isQuit && !player->hasRebuild)
+    // Half-restored painting is no picture of the progress: the thumbnail waits for the next save.
+    const auto* setup = model->GetComponent<Model>();
+    const bool restoring = setup && setup->IsRestoring();
+    if (!(now == pictured_) && !player->isQuit && !player->hasRebuild && !restoring)
       if (CameraMovement* camera = player->cameraMovement.Get())
         if (auto* shot = camera->Owner()->GetComponent<TakeScreenShot>()) {
           shot->StartScreenShot("");

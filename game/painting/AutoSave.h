@@ -56,6 +56,8 @@ class AutoSave : public engine::Component {
   [[nodiscard]] PlayerController* Player() const;
   // The save made when the game may be stopped: thumbnail and record, if anything changed.
   void SaveBeforeStop(bool keepPlaying);
+  // The gallery's figure of the model on screen goes with each save of it.
+  void StoreProgress();
 
   Fingerprint written_;     // the record as last written (or as loaded)
   Fingerprint pictured_;    // the record when the thumbnail was last taken with it

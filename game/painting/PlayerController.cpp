@@ -731,7 +731,9 @@ void PlayerController::FinishRebuild(bool raiseEvent) {
 }
 
 void PlayerController::SaveGame() {
-  const bool pictured = !isQuit;
+  // A model still showing its saved painting would be pictured half painted.
+  const Model* setup = currentModel.Get() ? currentModel->GetComponent<Model>() : nullptr;
+  const bool pictured = !isQuit && !(setup && setup->IsRestoring());
   if (pictured)
     if (auto* cam = cameraMovement.Get())
       if (auto* shot = cam->Owner()->GetComponent<TakeScreenShot>()) shot->StartScreenShot("");

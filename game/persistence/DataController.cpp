@@ -109,6 +109,12 @@ engine::Result<void> DataController::DeleteSaveData(int modelIndex, int packInde
   return removed;
 }
 
+// GCC 12 at -O3 inlines the string building below into a memcpy it then wrongly calls overlapping
+// (-Wrestrict, a known false alarm of that compiler); only the optimised builds see it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex, size_t cubeCount) {
   const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
   JsonData::FileState state = JsonData::FileState::Missing;
@@ -130,6 +136,9 @@ std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packI
   currentlyLoadedProfileNumber_ = modelIndex;
   return record;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 engine::Result<void> DataController::WriteSaveData(std::shared_ptr<JsonData> data, int indexSave,
                                                    int indexPack) {

@@ -1,6 +1,9 @@
-// ColourBlindMode: the settings switch that adds a shape to every colour number (palette), so
-// that colours are told apart by more than their hue. Kept in the stored settings.
+// ColourBlindMode: the settings switch that adds a shape to every colour number (palette and
+// unpainted cubes), so that colours are told apart by more than their hue. Kept in the stored
+// settings.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -20,6 +23,12 @@ class ColourBlindMode : public engine::Component {
 
   void Toggle();
   void Set(bool on);
+  // The shapes of the model's colours (colour_symbols::Assign of its authored colours), drawn
+  // beside the numbers on its unpainted cubes while the mode is on, and stripes on the selected
+  // colour's; taken off while it is off. Works on the shared number materials, so every mesh
+  // that shows a number follows. Called again when the selection moves.
+  static void ShowOnCubes(engine::SceneObject* model, const std::vector<int>& shapes);
+  static void ShowOnCubes(engine::SceneObject* model);
 
  protected:
   void Start() override;

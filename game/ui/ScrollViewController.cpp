@@ -52,6 +52,7 @@ void ScrollViewController::CreateColorNumber() {
   }
   const std::vector<int> symbols = colour_symbols::Assign(authored);
   ColourBlindMode::enabled = GetEngine().GetSettings().GetInt(ColourBlindMode::PPK_COLOUR_BLIND) != 0;
+  ColourBlindMode::ShowOnCubes(model, symbols);
   for (int i = 0; i < groups; ++i) {
     engine::SceneObject* buttonObject = InstantiateTemplate(colorNumberTemplate, scene, content);
     if (!buttonObject) return;
@@ -78,7 +79,12 @@ void ScrollViewController::CreateColorNumber() {
 
 void ScrollViewController::OnEnable() {
   if (isColorScroll) return;
-  changeCurrent_ = PlayerController::ChangeCurrentColorEvent.Connect([this](int current) { ScrollToColor(current); });
+  changeCurrent_ = PlayerController::ChangeCurrentColorEvent.Connect([this](int current) {
+    ScrollToColor(current);
+    // Colour-blind mode marks the selected colour's cubes with a pattern too.
+    if (ColourBlindMode::enabled)
+      ColourBlindMode::ShowOnCubes(PlayerController::currentModel.Get());
+  });
   if (PlayerController* pc = PlayerController::Current()) ScrollToColor(pc->currentColorIndex);
 }
 

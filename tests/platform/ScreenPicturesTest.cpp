@@ -167,6 +167,9 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     m.ShowDailyRewardBtn();
     m.ShowWatchForCoinsBtn();
     Picture("gallery");
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
+    Picture("painted-models");
+    tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
     auto& sheet = *engine->GetScene().FindObjectsOfType<tessera::ImportSheet>(true).at(0);
     sheet.startImport = PictureJob;
     sheet.OpenHowTo();

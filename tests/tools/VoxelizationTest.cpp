@@ -598,6 +598,61 @@ TEST_F(VoxelizationTest, SavedModelLoadsBackAsTheSameModel) {
   }
 }
 
+// The whole set-up of a model (its batch waits) stays within a few seconds whatever its size,
+// while a model the old pace already sets up quickly keeps it.
+TEST(SetupPaceTest, BigModelsGetShorterWaitsAndBiggerBatchesSmallOnesKeepTheirPace) {
+  using voxelizer::VoxelizationTest;
+  struct Case {
+    std::vector<size_t> childCounts;
+    int batch;  // expected cubes per batch
+  };
+  const std::vector<Case> cases{
+      {{10, 200, 450, 0}, 200},                       // 7 batches: 0.7 s as before
+      {std::vector<size_t>(12, 560), 200},            // shipped size, 37 batches
+      {std::vector<size_t>(12, 20000 / 12), 400},     // 20 000 cubes
+      {std::vector<size_t>(16, 150000 / 16), 3200},   // 150 000 cubes
+      {std::vector<size_t>{1'000'000, 3, 0}, 25600},  // one huge group
+  };
+  for (const Case& c : cases) {
+    const auto pace = VoxelizationTest::PaceSetup(c.childCounts);
+    const double seconds = static_cast<double>(VoxelizationTest::SetupBatches(
+                               c.childCounts, pace.numberOfCubeEachSetting)) *
+                           pace.delayTime;
+    EXPECT_EQ(pace.numberOfCubeEachSetting, c.batch) << c.childCounts.size() << " groups";
+    EXPECT_LE(seconds, VoxelizationTest::SETUP_SECONDS + 1e-4) << c.childCounts.size() << " groups";
+    EXPECT_LE(pace.delayTime, VoxelizationTest::SETUP_DELAY);
+    EXPECT_GE(pace.delayTime, VoxelizationTest::MIN_SETUP_DELAY - 1e-6f)
+        << "never more than a batch a frame";
+  }
+  EXPECT_FLOAT_EQ(VoxelizationTest::PaceSetup({10, 200, 450, 0}).delayTime,
+                  VoxelizationTest::SETUP_DELAY);
+}
+
+TEST_F(VoxelizationTest, SavedModelCarriesItsSetupPaceOrTheOneAskedFor) {
+  for (const float asked : {-1.0f, 0.1f, 0.0f}) {
+    VoxelizerOptions o = Quarter();
+    o.assetPath = engine::files::Join(dataDir.Path(), "Paced.tmodel");
+    o.setupDelay = asked;
+    auto* tool = Run(UnitBox(), o);
+    ASSERT_TRUE(tool->Saved()) << tool->SaveError();
+    auto saved = tessera::ModelAsset::ReadFile(o.assetPath);
+    ASSERT_TRUE(saved.Ok()) << saved.ErrorMessage();
+    EXPECT_EQ(saved->numberOfCubeEachSetting, voxelizer::VoxelizationTest::SETUP_BATCH);
+    // A box of a few dozen cubes: the default pace fits, so paced and asked-for 0.1 agree.
+    EXPECT_FLOAT_EQ(saved->delayTime, asked < 0 ? voxelizer::VoxelizationTest::SETUP_DELAY : asked)
+        << asked;
+    scene().DestroyImmediate(tool->parent.Get());
+    scene().DestroyImmediate(tool->Owner());
+  }
+  auto parsed = voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel", "--setup-delay", "0.1"});
+  ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+  EXPECT_FLOAT_EQ(parsed->voxelizer.setupDelay, 0.1f);
+  EXPECT_LT(voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel"})->voxelizer.setupDelay,
+            0.0f);
+  EXPECT_FALSE(
+      voxelizer::ParseCommandLine({"in.obj", "-o", "out.tmodel", "--setup-delay", "-1"}).Ok());
+}
+
 // --- The game around the tool ------------------------------------------------------------------
 
 TEST_F(VoxelizationTest, GameIsSwitchedOffWhileTheToolRunsAndBackOnWhenItGoes) {

@@ -76,10 +76,18 @@ class SourceBuilder {
 
 class VoxelizerFixture : public testing_support::EngineFixture {
  protected:
+  // Hides gtest's trap for a misspelt SetUp on purpose: a different call, with arguments.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   voxelizer::VoxelizerSetup Setup(const voxelizer::SourceMesh& source, voxelizer::VoxelizerOptions options = {}) {
     source_ = source;  // the mesh must outlive the run
     return voxelizer::BuildVoxelizer(scene(), source_, options);
   }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   // Builds and runs to the end; fails the test when the tool does not finish.
   voxelizer::VoxelizationTest* Run(const voxelizer::SourceMesh& source, voxelizer::VoxelizerOptions options = {}) {
     const auto setup = Setup(source, std::move(options));

@@ -17,10 +17,10 @@ engine::cli::Parser VoxelizerCommandLine(CommandLine& cl) {
       .Text("--name", "NAME", "the model's name (default: the output file's name)", v.modelName)
       .Number("--resolution", "N", "N cubes across the longest side of the model", v.resolution,
               "a whole number from 1 to 2048", Between(1, 2048))
-      .Number("--voxel-size", "S", "one cube's size in the source's units (default 0.01)", v.modelVoxelSize,
-              "a positive number", [](float s) { return s > 0; })
-      .Number("--max-colors", "K", "reduce the colours to at most K (perceptual; e.g. 8 to 24)", v.maxColors,
-              "a whole number from 1 to 4096", Between(1, 4096))
+      .Number("--voxel-size", "S", "one cube's size in the source's units (default 0.01)",
+              v.modelVoxelSize, "a positive number", [](float s) { return s > 0; })
+      .Number("--max-colors", "K", "reduce the colours to at most K (perceptual; e.g. 8 to 24)",
+              v.maxColors, "a whole number from 1 to 4096", Between(1, 4096))
       .Number("--alpha-cutoff", "A", "texels with alpha below A (0..1) make no cube", v.alphaCutoff,
               "a number from 0 to 1", Between(0.0f, 1.0f))
       .Value("--up-axis", "AXIS", "the source's up axis: y (default), -y, z, -z, x, -x",
@@ -30,18 +30,27 @@ engine::cli::Parser VoxelizerCommandLine(CommandLine& cl) {
                cl.import.up = *axis;
                return std::nullopt;
              })
-      .Number("--rotate", "DEGREES", "turn the model about the vertical (+z toward +x)", cl.import.yawDegrees,
-              "a number of degrees")
-      .Text("--texture", "IMAGE", "the texture of materials that name none (e.g. B3D characters)", cl.import.texture)
-      .Flag("--normal-mesh", "skip the enclosure tests: every surface hit makes a cube", v.isNormalMesh)
-      .Flag("--grid", "cubes on the voxel grid, every face toward an empty cell shown", v.snapToGrid)
-      .Flag("--drop-hidden", "with --grid: leave out cubes that cannot be seen from outside", v.dropHidden)
+      .Number("--rotate", "DEGREES", "turn the model about the vertical (+z toward +x)",
+              cl.import.yawDegrees, "a number of degrees")
+      .Text("--texture", "IMAGE", "the texture of materials that name none (e.g. B3D characters)",
+            cl.import.texture)
+      .Flag("--normal-mesh", "skip the enclosure tests: every surface hit makes a cube",
+            v.isNormalMesh)
+      .Flag("--grid", "cubes on the voxel grid, every face toward an empty cell shown",
+            v.snapToGrid)
+      .Flag("--drop-hidden", "with --grid: leave out cubes that cannot be seen from outside",
+            v.dropHidden)
+      .Number("--setup-delay", "SECONDS",
+              "the game's wait before each set-up batch of 200 cubes (default: paced to the "
+              "model's size)",
+              v.setupDelay, "a number of seconds from 0 to 10", Between(0.0f, 10.0f))
       .Text("--picture", "PNG", "also write the stock picture (headless renderer)", cl.picture)
-      .Number("--picture-size", "PIXELS", "its width and height (default 256)", cl.pictureSize, "a size from 16 to 4096",
-              Between(16, 4096))
+      .Number("--picture-size", "PIXELS", "its width and height (default 256)", cl.pictureSize,
+              "a size from 16 to 4096", Between(16, 4096))
       .Flag("--quiet", "no progress bar and no summary", cl.quiet)
       .Positional("SOURCE", [&cl](const std::string& arg) -> std::optional<std::string> {
-        if (!cl.source.empty()) return "more than one source given: '" + cl.source + "' and '" + arg + "'";
+        if (!cl.source.empty())
+          return "more than one source given: '" + cl.source + "' and '" + arg + "'";
         cl.source = arg;
         return std::nullopt;
       });

@@ -344,6 +344,16 @@ glm::vec3 VoxelizationTest::GridCenterOf(const glm::ivec3& cell) const {
 
 void VoxelizationTest::CloseSurface() {
   size_t dropped = 0;
+  // Faces found in sight before the hidden cubes went stay in sight after (fewer cubes can only
+  // clear a sight line), so the face lists below need not walk them again.
+  std::unordered_map<uint64_t, uint8_t> seenFaces;
+  const auto seenBefore = [&](const glm::ivec3& cell, const glm::vec3& face) {
+    const auto it = seenFaces.find(CubePositionIndex::KeyOf(cell));
+    if (it == seenFaces.end()) return false;
+    for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f)
+      if (tessera::CubeTemplate::FaceDirection(f) == face) return (it->second & (1u << f)) != 0;
+    return false;
+  };
   if (dropHidden) {
     // Cubes with no face a player can look at go first; the faces around the cells they leave
     // are worked out after, so that what they uncover is closed too.
@@ -357,6 +367,7 @@ void VoxelizationTest::CloseSurface() {
       for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT && !seen; ++f) {
         const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
         seen = dense_.Outside(cell + glm::ivec3(glm::round(direction))) && FaceSeen(cell, direction);
+        if (seen) seenFaces[CubePositionIndex::KeyOf(cell)] |= static_cast<uint8_t>(1u << f);
       }
       if (!seen) hidden.push_back(cube);
     }
@@ -391,7 +402,9 @@ void VoxelizationTest::CloseSurface() {
     }
     if (dropHidden && !faces.empty()) {
       // The first face a player can look at leads the list (the hint turns the camera to it).
-      const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& f) { return FaceSeen(cell, f); });
+      const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& f) {
+        return seenBefore(cell, f) || FaceSeen(cell, f);
+      });
       if (seen != faces.end()) std::rotate(faces.begin(), seen, seen + 1);
     }
     if (faces.empty()) continue;
@@ -454,36 +467,83 @@ bool VoxelizationTest::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) c
     return lists;
   }();
   const size_t list = static_cast<size_t>(axis * 2 + (out[axis] > 0 ? 0 : 1));
-  for (const glm::vec3& d : facing[list]) {
+  // The walk from every cell is the same sequence of steps (the origins sit at the same place in
+  // each cell, in quarters that floats hold exactly), so each sequence is worked out once per run
+  // and a sight line is then a run of index steps over the byte grid.
+  const size_t maxSteps = std::min<size_t>(MAX_SIGHT_STEPS, static_cast<size_t>(dense_.size.x) +
+                                                                static_cast<size_t>(dense_.size.y) +
+                                                                static_cast<size_t>(dense_.size.z));
+  if (sightSteps_ != maxSteps || sightGrid_ != dense_.size || sightWalks_.size() != 6) {
+    sightWalks_.assign(6, {});
+    sightSteps_ = maxSteps;
+    sightGrid_ = dense_.size;
+  }
+  auto& walks = sightWalks_[list];
+  if (walks.empty()) walks.resize(facing[list].size() * origins.size());
+  const glm::ivec3 start = cell + out;
+  const size_t base = dense_.Index(start);
+  for (size_t j = 0; j < facing[list].size(); ++j) {
+    const glm::vec3& d = facing[list][j];
     bool clear = true;
-    for (const glm::vec3& origin : origins)
-      if (!RayLeavesGrid(cell + out, origin, d)) {
-        clear = false;
-        break;
-      }
+    for (size_t k = 0; k < origins.size() && clear; ++k) {
+      SightWalk& walk = walks[j * origins.size() + k];
+      if (walk.offsets.empty())
+        walk = MakeSightWalk(out, origins[k] - glm::vec3(cell), d, maxSteps, dense_.size);
+      clear = WalkLeavesGrid(walk, start, base);
+    }
     if (clear) return true;
   }
   return false;
 }
 
-bool VoxelizationTest::RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d) const {
-  // Cell walk (one step per boundary crossed) from the cell holding `origin`, in cell units.
+VoxelizationTest::SightWalk VoxelizationTest::MakeSightWalk(glm::ivec3 at, const glm::vec3& origin,
+                                                            const glm::vec3& d, size_t maxSteps,
+                                                            const glm::ivec3& gridSize) {
+  // A cell walk (one step per boundary crossed, in cell units) from a cell at the grid's origin,
+  // kept as the grid index each step reaches.
+  SightWalk walk;
   glm::vec3 tMax;
   glm::vec3 tDelta;
-  glm::ivec3 step;
   for (int a = 0; a < 3; ++a) {
-    step[a] = d[a] > 0 ? 1 : (d[a] < 0 ? -1 : 0);
+    walk.step[a] = d[a] > 0 ? 1 : (d[a] < 0 ? -1 : 0);
     const float next = d[a] > 0 ? static_cast<float>(at[a] + 1) : static_cast<float>(at[a]);
-    tDelta[a] = step[a] != 0 ? 1.0f / std::abs(d[a]) : std::numeric_limits<float>::infinity();
-    tMax[a] = step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
+    tDelta[a] = walk.step[a] != 0 ? 1.0f / std::abs(d[a]) : std::numeric_limits<float>::infinity();
+    tMax[a] =
+        walk.step[a] != 0 ? (next - origin[a]) / d[a] : std::numeric_limits<float>::infinity();
   }
-  for (int guard = 0; guard < 4096; ++guard) {
+  walk.offsets.resize(maxSteps);
+  const std::array<int64_t, 3> stride{walk.step.x, static_cast<int64_t>(walk.step.y) * gridSize.x,
+                                      static_cast<int64_t>(walk.step.z) * gridSize.x * gridSize.y};
+  int64_t offset = 0;
+  for (size_t i = 0; i < maxSteps; ++i) {
     const int a = tMax.x < tMax.y ? (tMax.x < tMax.z ? 0 : 2) : (tMax.y < tMax.z ? 1 : 2);
-    at[a] += step[a];
     tMax[a] += tDelta[a];
-    if (!dense_.Contains(at)) return true;
-    if (dense_.Filled(at)) return false;
+    offset += stride[static_cast<size_t>(a)];
+    walk.offsets[i] = static_cast<int32_t>(offset);
+    walk.nthStep[static_cast<size_t>(a)].push_back(static_cast<uint32_t>(i));
   }
+  return walk;
+}
+
+bool VoxelizationTest::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
+                                      size_t base) const {
+  // Steps the walk can take along each axis before the next one leaves the grid.
+  std::array<int, 3> left{};
+  for (int a = 0; a < 3; ++a)
+    left[static_cast<size_t>(a)] = walk.step[a] > 0   ? dense_.lo[a] + dense_.size[a] - 1 - start[a]
+                                   : walk.step[a] < 0 ? start[a] - dense_.lo[a]
+                                                      : std::numeric_limits<int>::max();
+  // The walk leaves the grid at the step that takes it past the last cell on some axis; the
+  // cells before that are looked at in one run.
+  size_t end = walk.offsets.size();
+  for (size_t a = 0; a < 3; ++a)
+    if (walk.step[static_cast<int>(a)] != 0 &&
+        static_cast<size_t>(left[a]) < walk.nthStep[a].size())
+      end = std::min<size_t>(end, walk.nthStep[a][static_cast<size_t>(left[a])]);
+  const uint8_t* cells = dense_.cells.data() + base;
+  const int32_t* offsets = walk.offsets.data();
+  for (size_t i = 0; i < end; ++i)
+    if (cells[offsets[i]] & DenseGrid::FILLED) return false;
   return true;
 }
 
@@ -689,7 +749,7 @@ void VoxelizationTest::AddColoredCube(engine::SceneObject* cube, const engine::C
   for (tessera::ColorList& entry : colors) {
     if (entry.thisColor == c) {
       entry.AddNewObject(controller);
-      StartCoroutine(SetParent(entry.objectInstance, cube));
+      QueueSetParent(entry.objectInstance, cube);
       return;
     }
   }
@@ -720,7 +780,7 @@ void VoxelizationTest::CreateNewColorList(CubeController* cube, const engine::Co
   entry.thisMaterial = numberMaterial[static_cast<size_t>(colorCount)];
 
   entry.AddNewObject(cube);
-  StartCoroutine(SetParent(group, cube->Owner()));
+  QueueSetParent(group, cube->Owner());
   ++colorCount;
   colors.push_back(std::move(entry));
 }
@@ -784,6 +844,25 @@ engine::Task VoxelizationTest::SetParent(engine::Ref<engine::SceneObject> parent
                                          engine::Ref<engine::SceneObject> child) {
   co_await engine::WaitForSeconds{SET_PARENT_DELAY};
   if (child && parentObject) child->SetParent(parentObject.Get(), true);
+}
+
+void VoxelizationTest::QueueSetParent(const engine::Ref<engine::SceneObject>& parentObject,
+                                      engine::SceneObject* child) {
+  // One task for all the cubes of the scan, started with the first: they all move in the same
+  // frame as SetParent's tasks would, and the model root's long child list is compacted once
+  // instead of shifted once per cube.
+  if (pendingParents_.empty()) StartCoroutine(CR_SetParents());
+  pendingParents_.emplace_back(parentObject, child);
+}
+
+engine::Task VoxelizationTest::CR_SetParents() {
+  co_await engine::WaitForSeconds{SET_PARENT_DELAY};
+  std::vector<std::pair<engine::SceneObject*, engine::SceneObject*>> moves;
+  moves.reserve(pendingParents_.size());
+  for (const auto& [parentObject, child] : pendingParents_)
+    if (parentObject && child) moves.emplace_back(child.Get(), parentObject.Get());
+  pendingParents_.clear();
+  GetScene().SetParents(moves, true);
 }
 
 engine::Task VoxelizationTest::WaitCombine(engine::Ref<engine::SceneObject> parentObject,
@@ -991,7 +1070,43 @@ engine::Result<tessera::ModelAsset> VoxelizationTest::PrepareSave() const {
   // Groups are authored without a colour of their own: the game shows originalColor until the
   // player picks another (capturing after the groups' first frame would store that copy).
   for (tessera::GroupAsset& g : asset->groups) g.currentColor = engine::Color::Clear();
+  if (setupDelay >= 0) {
+    asset->numberOfCubeEachSetting = SETUP_BATCH;
+    asset->delayTime = setupDelay;
+  } else {
+    std::vector<size_t> childCounts;
+    for (const auto& child : root->Children()) childCounts.push_back(child->ChildCount());
+    const SetupPace pace = PaceSetup(childCounts);
+    asset->numberOfCubeEachSetting = pace.numberOfCubeEachSetting;
+    asset->delayTime = pace.delayTime;
+  }
   return asset;
+}
+
+size_t VoxelizationTest::SetupBatches(const std::vector<size_t>& childCounts, int batch) {
+  // As Model::SettingEachCube runs them: floor(c / batch) + 1 for each root child.
+  size_t batches = 0;
+  for (const size_t c : childCounts) batches += c / static_cast<size_t>(std::max(1, batch)) + 1;
+  return batches;
+}
+
+VoxelizationTest::SetupPace VoxelizationTest::PaceSetup(const std::vector<size_t>& childCounts) {
+  SetupPace pace;
+  const auto seconds = [&](const SetupPace& p) {
+    return static_cast<double>(SetupBatches(childCounts, p.numberOfCubeEachSetting)) * p.delayTime;
+  };
+  if (seconds(pace) <= SETUP_SECONDS) return pace;
+  // Shorter waits first, down to a batch every other frame at 60 frames a second; then more
+  // cubes a batch (a batch only colours its cubes: thousands fit in a frame).
+  while (static_cast<double>(SetupBatches(childCounts, pace.numberOfCubeEachSetting)) *
+                 MIN_SETUP_DELAY >
+             SETUP_SECONDS &&
+         pace.numberOfCubeEachSetting < MAX_SETUP_BATCH)
+    pace.numberOfCubeEachSetting *= 2;
+  const auto batches = static_cast<double>(SetupBatches(childCounts, pace.numberOfCubeEachSetting));
+  pace.delayTime = static_cast<float>(
+      std::clamp(SETUP_SECONDS / batches, 0.0, static_cast<double>(SETUP_DELAY)));
+  return pace;
 }
 
 engine::Result<void> VoxelizationTest::SaveAsset(const tessera::ModelAsset& asset, const std::string& path) {

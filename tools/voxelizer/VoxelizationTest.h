@@ -7,12 +7,14 @@
 // Does not import files (see MeshImporter) and does not draw.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -110,11 +112,31 @@ class VoxelizationTest : public engine::Component {
   std::vector<GridVoxel> gridVoxels;
   // Where the finished model is written; empty: not saved.
   std::string assetPath;
+  // Seconds the game waits before each set-up batch of the saved model (its batches keep
+  // SETUP_BATCH cubes); negative: paced by PaceSetup.
+  float setupDelay = -1;
   // Scan progress: phase ("palette", "front", "right", "left", "top", "bottom", "back") and the
   // fraction of it done.
   std::function<void(std::string_view phase, float fraction)> onProgress;
   // Set from any thread to stop a long scan at the next row; the tool then never finishes.
   const std::atomic<bool>* cancel = nullptr;
+
+  // The set-up pace written into the model asset: the game sets a model up in batches of
+  // `numberOfCubeEachSetting` children of each root child, waiting `delayTime` before each. A
+  // model that the default pace would keep waiting longer than SETUP_SECONDS gets shorter waits
+  // and, past one batch a frame at 30 frames a second, bigger batches.
+  static constexpr int SETUP_BATCH = 200;
+  static constexpr float SETUP_DELAY = 0.1f;
+  static constexpr float SETUP_SECONDS = 2.5f;
+  static constexpr float MIN_SETUP_DELAY = 1.0f / 30.0f;
+  static constexpr int MAX_SETUP_BATCH = 1 << 16;
+  struct SetupPace {
+    int numberOfCubeEachSetting = SETUP_BATCH;
+    float delayTime = SETUP_DELAY;
+  };
+  // From the child count of each root child (ground plate included).
+  [[nodiscard]] static SetupPace PaceSetup(const std::vector<size_t>& childCounts);
+  [[nodiscard]] static size_t SetupBatches(const std::vector<size_t>& childCounts, int batch);
 
   // --- Operations ------------------------------------------------------------------------------
   void ShowGameUI(bool isShow);
@@ -187,7 +209,20 @@ class VoxelizationTest : public engine::Component {
   void FloodOutside();
   // Whether a face of the cube in `cell` can be seen along one of the camera's view directions.
   [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
-  [[nodiscard]] bool RayLeavesGrid(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d) const;
+  // A sight line toward the viewer, walked cell by cell until it leaves the grid: the same
+  // steps from every cell.
+  static constexpr size_t MAX_SIGHT_STEPS = 4096;
+  struct SightWalk {
+    glm::ivec3 step{0};
+    // The grid index after each step, from the start's, and which step is the k-th along each
+    // axis (where the walk leaves the grid on that axis).
+    std::vector<int32_t> offsets;
+    std::array<std::vector<uint32_t>, 3> nthStep;
+  };
+  static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
+                                 size_t maxSteps, const glm::ivec3& gridSize);
+  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
+                                    size_t base) const;
   static const std::vector<glm::vec3>& ViewDirections();
   void DropEmptyColours();
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
@@ -202,10 +237,17 @@ class VoxelizationTest : public engine::Component {
   bool Cast(const glm::vec3& origin, const glm::vec3& direction, engine::RaycastHit& hit,
             float length);
   engine::Task CR_Finish();
+  // SetParent for every new cube, as one task and one pass over the lists they leave.
+  void QueueSetParent(const engine::Ref<engine::SceneObject>& parentObject,
+                      engine::SceneObject* child);
+  engine::Task CR_SetParents();
   void JoinBlock(tessera::CubeController& cube, tessera::BlockOfCube& block);
   void CombineBlocks(tessera::BlockOfCube& into, tessera::BlockOfCube& other);
 
   engine::Physics* physics_ = nullptr;
+  // (group, cube) in the order the cubes were made, until CR_SetParents moves them.
+  std::vector<std::pair<engine::Ref<engine::SceneObject>, engine::Ref<engine::SceneObject>>>
+      pendingParents_;
   CubePositionIndex positionIndex_;
   // Grid mode: every cube placed so far by its cell, and the cells in placement order.
   std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;
@@ -235,6 +277,10 @@ class VoxelizationTest : public engine::Component {
     }
   };
   DenseGrid dense_;
+  // Per face direction, per view direction and origin on the face; for walks of sightSteps_.
+  mutable std::vector<std::vector<SightWalk>> sightWalks_;
+  mutable size_t sightSteps_ = 0;
+  mutable glm::ivec3 sightGrid_{0};
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

@@ -128,6 +128,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   tool->snapToGrid = options.snapToGrid;
   tool->dropHidden = options.dropHidden;
   tool->assetPath = options.assetPath;
+  tool->setupDelay = options.setupDelay;
   tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
   setup.tool = tool;
   return setup;
@@ -144,6 +145,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const VoxGrid& grid, const V
   tool->quadTemplate = quadTemplate;
   tool->maxColors = options.maxColors;
   tool->assetPath = options.assetPath;
+  tool->setupDelay = options.setupDelay;
   tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
   tool->gridVoxels.reserve(grid.cells.size());
   for (const VoxCell& c : grid.cells) tool->gridVoxels.push_back({c.cell, c.color});

@@ -33,6 +33,9 @@ struct VoxelizerOptions {
   bool snapToGrid = false;  // cubes on the voxel grid with a closed surface
   bool dropHidden = false;  // with snapToGrid: no cube that cannot be seen from outside
   std::string assetPath;  // empty: not saved
+  // The set-up wait written into the asset, in seconds; negative: paced to the model's size so
+  // that its whole set-up stays within a few seconds (VoxelizationTest::PaceSetup).
+  float setupDelay = -1;
 };
 
 struct VoxelizerSetup {

@@ -6,15 +6,17 @@
 #include <filesystem>
 
 #include "engine/io/Settings.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
-#include "engine/render/RenderWorld.h"
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
+#include "game/model/NumberMaterials.h"
 #include "game/painting/LastCubesOutline.h"
 #include "game/ui/ColorButtonController.h"
 #include "game/ui/ColourBlindMode.h"
@@ -48,6 +50,12 @@ class PaintingHelpTest : public GameHarness {
   }
   static tessera::ColorController* Group(int i) {
     return PlayerController::currentModel->GetChild(static_cast<size_t>(i))->GetComponent<tessera::ColorController>();
+  }
+  // The picture the cubes of colour `i` show their number with.
+  static std::string NumberTextureName(int i) {
+    auto* renderer = Group(i)->GetComponent<engine::MeshRenderer>();
+    const auto material = renderer ? renderer->SharedMaterial() : nullptr;
+    return material && material->MainTexture() ? material->MainTexture()->Name() : "";
   }
   tessera::PaintProgress* Overall() { return scene().FindObjectOfType<tessera::PaintProgress>(); }
   // The selected colour's button lies wholly inside the palette strip.
@@ -285,10 +293,24 @@ TEST_F(PaintingHelpTest, ColourBlindModeIsStoredAndPutsAShapeOnEveryPaletteButto
   EXPECT_FALSE(mode->offBtn->ActiveSelf());
   Step();
   const auto& shapes = tessera::colour_symbols::Shapes();
-  for (auto* b : buttons) {
+  ASSERT_EQ(static_cast<int>(shapes.size()), tessera::NumberMaterials::SHAPE_COUNT);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    auto* b = buttons[i];
     EXPECT_TRUE(b->symbolText->Owner()->Parent()->ActiveSelf());
-    EXPECT_NE(std::find(shapes.begin(), shapes.end(), b->symbolText->GetText()), shapes.end());
+    const auto shape = std::find(shapes.begin(), shapes.end(), b->symbolText->GetText());
+    ASSERT_NE(shape, shapes.end());
+    // The colour's unpainted cubes carry the palette's shape beside their number, and the
+    // selected colour's are striped as well.
+    EXPECT_EQ(NumberTextureName(static_cast<int>(i)),
+              "Number" + std::to_string(i + 1) + "/shape" + std::to_string(shape - shapes.begin()) +
+                  (static_cast<int>(i) == Player().currentColorIndex ? "/hatched" : ""));
   }
+  EXPECT_TRUE(tessera::NumberMaterials::withShapes);
+  ASSERT_EQ(Player().currentColorIndex, 0);
+  buttons[2]->button->Click();
+  Step();
+  EXPECT_EQ(NumberTextureName(0).find("/hatched"), std::string::npos);
+  EXPECT_NE(NumberTextureName(2).find("/hatched"), std::string::npos);
 
   // A later start reads it back from the stored settings.
   tessera::ColourBlindMode::enabled = false;
@@ -299,6 +321,8 @@ TEST_F(PaintingHelpTest, ColourBlindModeIsStoredAndPutsAShapeOnEveryPaletteButto
   Step(2);
   EXPECT_EQ(settings().GetInt(tessera::ColourBlindMode::PPK_COLOUR_BLIND), 0);
   for (auto* b : Buttons()) EXPECT_FALSE(b->symbolText->Owner()->Parent()->ActiveSelf());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NumberTextureName(i), "Number" + std::to_string(i + 1));
+  EXPECT_FALSE(tessera::NumberMaterials::withShapes);
 }
 
 TEST_F(PaintingHelpTest, TheBalanceNeverGoesBelowZero) {
