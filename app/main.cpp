@@ -350,6 +350,10 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
     tessera::GameSceneOptions sceneOptions;
     sceneOptions.tutorial = !options.autoplay;
+    // Files dropped on the window.
+    sceneOptions.startImport = [](const tessera::ImportJobRequest& r) {
+      return tessera::StartImportJob(r);
+    };
     tessera::BuildGameScene(e, sceneOptions);
     if (!options.autoplay) return;
     auto* autoplay = e.GetScene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();

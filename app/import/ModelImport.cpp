@@ -1,13 +1,18 @@
 #include "app/import/ModelImport.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <new>
+#include <thread>
 
 #include "app/import/StockPicture.h"
 #include "engine/base/Log.h"
 #include "engine/core/Engine.h"
+#include "game/core/WorkerThread.h"
 #include "game/gallery/UserModels.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxReader.h"
@@ -56,6 +61,24 @@ engine::Image FlatPicture(const ModelAsset& asset) {
   return image;
 }
 
+engine::Image Picture(const ModelAsset& asset) {
+  auto picture = voxelizer::RenderStockPicture(asset, PICTURE_SIZE);
+  if (picture) return std::move(*picture);
+  engine::LogWarning("Import: ", picture.ErrorMessage(), "; the model gets a plain picture");
+  return FlatPicture(asset);
+}
+
+// The voxelizer reports each phase from 0 to 1 (a mesh is scanned from six sides, a .vox's cells
+// become cubes in one); the player's bar goes once from 0 to 1, the last tenth for the picture.
+float OverallProgress(std::string_view phase, float fraction) {
+  static constexpr std::array<std::string_view, 6> SIDES{"front", "right",  "left",
+                                                         "top",   "bottom", "back"};
+  for (size_t i = 0; i < SIDES.size(); ++i)
+    if (phase == SIDES[i])
+      return 0.9f * (static_cast<float>(i) + fraction) / static_cast<float>(SIDES.size());
+  return 0.9f * fraction;
+}
+
 }  // namespace
 
 int CubesAcross(ImportSize size) {
@@ -76,12 +99,23 @@ engine::Result<ImportSize> ParseImportSize(const std::string& text) {
   return engine::MakeError("size '" + text + "' is none of S, M, L");
 }
 
-engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel,
-                                              const ImportProgress& progress) {
+engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
+                                              const std::atomic<bool>* cancel,
+                                              const ImportProgress& progress, ImportFault* fault) {
+  ImportFault ignored = ImportFault::None;
+  ImportFault& kind = fault ? *fault : ignored;
+  kind = ImportFault::Unreadable;
   const std::string& file = request.file;
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return Fault(file, "no such file");
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    return Fault(file, "cannot be read");
+  }
+  kind = ImportFault::TooBig;
   if (fs::file_size(file, ec) > MAX_SOURCE_BYTES) return Fault(file, "too big to import");
+  kind = ImportFault::Failed;
   if (request.colors < IMPORT_MIN_COLORS || request.colors > IMPORT_MAX_COLORS)
     return Fault(file, "colours must be from " + std::to_string(IMPORT_MIN_COLORS) + " to " +
                            std::to_string(IMPORT_MAX_COLORS));
@@ -96,49 +130,124 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, cons
   engine::Engine engine;
   voxelizer::VoxelizerSetup setup;
   if (voxelizer::IsVoxFile(file)) {
+    kind = ImportFault::NotAModel;
     auto grid = voxelizer::ReadVoxFile(file);
     if (!grid) return Fault(file, grid.ErrorMessage());
+    kind = ImportFault::TooBig;
     if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*grid), PlayerLimits()); !fits)
       return Fault(file, fits.ErrorMessage());
     setup = voxelizer::BuildVoxelizer(engine.GetScene(), *grid, options);
   } else {
     voxelizer::ImportReport report;
+    kind = ImportFault::NotAModel;
     auto source = voxelizer::ImportModel(file, {}, &report);
+    // A header that claims more than the file holds reads as too big, not as a broken file.
+    if (!source && source.ErrorMessage().find("claims more") != std::string::npos)
+      kind = ImportFault::TooBig;
     if (!source) return Fault(file, source.ErrorMessage());
     for (const std::string& w : report.warnings) engine::LogWarning("Import: ", w);
+    kind = ImportFault::TooBig;
     if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*source, options), PlayerLimits()); !fits)
       return Fault(file, fits.ErrorMessage());
     setup = voxelizer::BuildVoxelizer(engine.GetScene(), *source, options);
   }
   setup.tool->cancel = cancel;
   if (progress) setup.tool->onProgress = progress;
+  kind = ImportFault::Failed;
   auto run = voxelizer::RunVoxelizer(engine, setup);
+  if (cancel && cancel->load()) kind = ImportFault::Cancelled;
   if (!run) return Fault(file, run.ErrorMessage());
   auto asset = setup.tool->PrepareSave();
   if (!asset) return Fault(file, asset.ErrorMessage());
+  kind = ImportFault::None;
   return asset;
 }
 
-engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, const std::atomic<bool>* cancel,
-                                                const ImportProgress& progress) {
-  auto asset = VoxelizePlayerFile(request, cancel, progress);
+engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel,
+                                                const ImportProgress& progress, ImportFault* fault,
+                                                engine::Image* picture) {
+  auto asset = VoxelizePlayerFile(request, cancel, progress, fault);
   if (!asset) return engine::MakeError(asset.ErrorMessage());
-  auto picture = voxelizer::RenderStockPicture(*asset, PICTURE_SIZE);
-  engine::Image image;
-  if (picture) {
-    image = std::move(*picture);
-  } else {
-    engine::LogWarning("Import: ", picture.ErrorMessage(), "; the model gets a plain picture");
-    image = FlatPicture(*asset);
+  engine::Image image = Picture(*asset);
+  // The last moment a cancel can still leave nothing behind.
+  if (cancel && cancel->load()) {
+    if (fault) *fault = ImportFault::Cancelled;
+    return Fault(request.file, "cancelled");
   }
   const std::string name = request.name.empty() ? fs::path(request.file).stem().string() : request.name;
   auto entry = UserModels::Add(name, *asset, image);
-  if (!entry) return engine::MakeError(entry.ErrorMessage());
+  if (!entry) {
+    if (fault) *fault = ImportFault::Failed;
+    return engine::MakeError(entry.ErrorMessage());
+  }
+  if (picture) *picture = std::move(image);
   ImportOutcome outcome;
   outcome.entry = *entry;
   outcome.groups = asset->groups.size();
   for (const GroupAsset& g : asset->groups) outcome.cubes += g.cubes.size();
   return outcome;
+}
+
+engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel,
+                                                const ImportProgress& progress,
+                                                ImportFault* fault) {
+  auto asset = VoxelizePlayerFile(request, cancel, progress, fault);
+  if (!asset) return engine::MakeError(asset.ErrorMessage());
+  return Picture(*asset);
+}
+
+std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest,
+                                          const ImportProgress& observe) {
+  auto job = std::make_unique<ImportJob>();
+  ImportRequest request;
+  request.file = jobRequest.file;
+  request.size = jobRequest.sizeIndex <= 0   ? ImportSize::Small
+                 : jobRequest.sizeIndex == 1 ? ImportSize::Medium
+                                             : ImportSize::Large;
+  request.colors = jobRequest.colors;
+  ImportJob* out = job.get();
+  const bool previewOnly = jobRequest.previewOnly;
+  // The job outlives its worker (its destructor joins), so the worker may write into it.
+  job->worker = std::thread([out, request, previewOnly, observe] {
+    WorkerThread::Enter();
+    const ImportProgress progress = [out, &observe](std::string_view phase, float fraction) {
+      out->progress = std::max(out->progress.load(), OverallProgress(phase, fraction));
+      if (observe) observe(phase, fraction);
+    };
+    ImportFault fault = ImportFault::None;
+    bool ok = false;
+    // Nothing may escape a worker thread: that would end the game.
+    try {
+      if (previewOnly) {
+        auto picture = PreviewPlayerFile(request, &out->cancel, progress, &fault);
+        ok = picture.Ok();
+        if (ok)
+          out->picture = std::move(*picture);
+        else
+          out->message = picture.ErrorMessage();
+      } else {
+        auto outcome = ImportPlayerModel(request, &out->cancel, progress, &fault, &out->picture);
+        ok = outcome.Ok();
+        if (ok)
+          out->entry = outcome->entry;
+        else
+          out->message = outcome.ErrorMessage();
+      }
+    } catch (const std::bad_alloc&) {
+      fault = ImportFault::TooBig;
+      out->message = "'" + request.file + "': out of memory";
+    } catch (const std::exception& e) {
+      fault = ImportFault::Failed;
+      out->message = "'" + request.file + "': " + e.what();
+    }
+    if (!ok && fault == ImportFault::None) fault = ImportFault::Failed;
+    out->fault = fault;
+    out->progress = 1.0f;
+    out->finished.store(true, std::memory_order_release);
+  });
+  return job;
 }
 
 }  // namespace tessera

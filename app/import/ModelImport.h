@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/base/Result.h"
 #include "engine/image/Image.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/model/ModelAsset.h"
 
 namespace tessera {
@@ -41,11 +43,28 @@ engine::Result<ImportSize> ParseImportSize(const std::string& text);
 
 using ImportProgress = std::function<void(std::string_view phase, float fraction)>;
 
-// The model asset alone (nothing stored): what the preview and Make both start from.
-engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
-                                              const ImportProgress& progress = {});
-// Voxelizes, draws the stock picture and stores the model among the player's own.
-engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request, const std::atomic<bool>* cancel = nullptr,
-                                                const ImportProgress& progress = {});
+// The model asset alone (nothing stored): what the preview and Make both start from. On failure
+// `fault`, when given, says what kind of fault it was, for the player.
+engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
+                                              const std::atomic<bool>* cancel = nullptr,
+                                              const ImportProgress& progress = {},
+                                              ImportFault* fault = nullptr);
+// Voxelizes, draws the stock picture and stores the model among the player's own. A run
+// cancelled before it stores anything leaves nothing behind.
+engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const ImportProgress& progress = {},
+                                                ImportFault* fault = nullptr,
+                                                engine::Image* picture = nullptr);
+// The stock picture of what the file would make (nothing stored).
+engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const ImportProgress& progress = {},
+                                                ImportFault* fault = nullptr);
+
+// The sheet's runs: each on a thread of its own, with its own engine and materials. `observe`,
+// when given, hears each progress report on the worker thread too.
+std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& request,
+                                          const ImportProgress& observe = {});
 
 }  // namespace tessera

@@ -88,12 +88,14 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   BuildSound(scene, options);
 
   auto* packs = scene.CreateObject("CharacterManager")->AddComponent<CharacterManager>();
-  if (options.packs) {
-    packs->characterPacks = *options.packs;
-  } else {
-    packs->characterPacks = LoadPackList(engine::paths::AssetsPath());
-    UserModels::AppendPack(packs->characterPacks);  // the player's own models, after the shipped ones
-  }
+  packs->characterPacks =
+      options.packs ? *options.packs : LoadPackList(engine::paths::AssetsPath());
+  // The player's own models after the shipped ones, unless the packs given hold them already; so
+  // a model made in the game is there when the scene is built again around it.
+  bool hasOwn = false;
+  for (const CharacterPack& p : packs->characterPacks)
+    hasOwn = hasOwn || p.packName == MY_MODELS_PACK_NAME;
+  if (!hasOwn) UserModels::AppendPack(packs->characterPacks);
   (void)DataController::Instance();
 
   const CameraRig rig = BuildCameraRig(scene);
@@ -148,6 +150,7 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   scene.CreateObject("BackKey")->AddComponent<AndroidBackButtonHandler>();
 
   const GameUi ui = BuildGameUi(scene);
+  ui.importSheet->startImport = options.startImport;
   (void)BuildRewardUi(scene, ui);
   WirePainting(pc, ui);
   BuildTutorialShareUi(scene, ui, rig.movement, options.tutorial);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/ImportSheet.h"
 
 namespace engine {
 class Engine;
@@ -27,6 +28,9 @@ struct GameSceneOptions {
   std::optional<std::vector<CharacterPack>> packs;
   // Width and height of a gallery thumbnail in pixels.
   int thumbnailSize = 400;
+  // Runs the import sheet's work (app/import's StartImportJob); without it dropped files are
+  // ignored and the sheet only explains.
+  ImportStarter startImport;
 };
 
 // Puts the game's statics back to a fresh start (ResetGameStatics: listeners of the static events

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene/ImportUi.h"
 #include "app/scene/UiKit.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -146,6 +147,7 @@ SceneObject* MakeModelCell(Scene& scene, SceneObject* parent) {
   IconTrash(scene, del, colors::SURFACE);
   cb->deleteBtn = delBtn;
   del->SetActive(false);
+  AddModelFace(scene, cell, cb);
   return cell;
 }
 
@@ -823,6 +825,9 @@ GameUi BuildGameUi(Scene& scene) {
   BuildGameplay(scene, canvas, ui);
   BuildComplete(scene, canvas, ui);
   BuildSettings(scene, canvas, ui);
+  ui.importSheet = BuildImportSheet(scene, canvas);
+  // Left of the coins in the gallery's top bar.
+  BuildAddModelButton(scene, ui.selectionUi->Find("TopBar"), 350, ui.importSheet);
   BuildPopup(scene, canvas, ui);
   BuildLoading(scene, canvas, ui);
   BuildSaveNotice(scene, canvas);

@@ -16,6 +16,7 @@ class PopUpController;
 class LoadingUIController;
 class ScrollViewController;
 class LanguageSwitchFlagControl;
+class ImportSheet;
 
 // What the rest of the scene needs to reach (the painting controller's scene-set fields, tests).
 struct GameUi {
@@ -39,6 +40,7 @@ struct GameUi {
   engine::SceneObject* magnifierButton = nullptr;
   engine::SceneObject* bombButton = nullptr;
   engine::SceneObject* backButton = nullptr;
+  ImportSheet* importSheet = nullptr;
 };
 
 // Builds everything under a new root "MainCanvas"; runs inside one creation batch.

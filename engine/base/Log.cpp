@@ -1,6 +1,7 @@
 #include "engine/base/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace engine {
@@ -17,6 +18,12 @@ struct LogState {
   bool stderrEnabled = true;
   LogLevel minLevel = LogLevel::Info;
 };
+
+// A background import logs too; a sink is called under the lock, and may log itself.
+std::recursive_mutex& Lock() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 LogState& State() {
   static LogState state;
@@ -40,12 +47,14 @@ const char* LevelName(LogLevel level) {
 namespace log {
 
 int AddSink(LogSink sink) {
+  std::lock_guard lock(Lock());
   auto& s = State();
   s.sinks.push_back({s.nextId, std::move(sink)});
   return s.nextId++;
 }
 
 void RemoveSink(int id) {
+  std::lock_guard lock(Lock());
   auto& sinks = State().sinks;
   std::erase_if(sinks, [id](const SinkEntry& e) { return e.id == id; });
 }
@@ -58,6 +67,7 @@ void SetMinLevel(LogLevel level) {
 }
 
 void Write(LogLevel level, std::string_view message) {
+  std::lock_guard lock(Lock());
   auto& s = State();
   if (level < s.minLevel) return;
   if (s.stderrEnabled) {

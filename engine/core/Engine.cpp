@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
@@ -9,14 +10,17 @@
 
 namespace engine {
 namespace {
-Engine* g_current = nullptr;
+// An engine lives on the thread that made it (a background import runs one of its own), so the
+// current engine is per thread.
+thread_local Engine* g_current = nullptr;
+std::atomic<int> g_liveEngines{0};
 }
 
 Engine::Engine()
     : previous_(g_current), settings_(std::make_unique<Settings>()) {
   g_current = this;
   // A new run reads every file afresh, so what an earlier run could not read is tried again.
-  if (!previous_) files::ReleaseAll();
+  if (g_liveEngines.fetch_add(1) == 0) files::ReleaseAll();
   scene_ = std::make_unique<Scene>(this);
 }
 
@@ -32,6 +36,7 @@ Engine::~Engine() {
   while (!services_.empty()) services_.pop_back();
   scene_.reset();
   if (g_current == this) g_current = previous_;
+  g_liveEngines.fetch_sub(1);
 }
 
 Engine& Engine::Current() {

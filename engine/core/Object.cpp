@@ -16,7 +16,8 @@ struct Registry {
 };
 
 Registry& Reg() {
-  static Registry registry;
+  // Per thread, as engines are: objects and their references never cross threads.
+  thread_local Registry registry;
   return registry;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Tags are interned: objects store a small index.
 std::vector<std::string>& TagTable() {
-  static std::vector<std::string> table{"Untagged"};
+  thread_local std::vector<std::string> table{"Untagged"};  // objects never cross threads
   return table;
 }
 

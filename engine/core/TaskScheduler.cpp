@@ -52,7 +52,7 @@ bool TaskScheduler::Running(TaskHandle handle) const {
 TaskHandle TaskScheduler::Start(Component* owner, Task task) {
   Task::Handle h = task.Release();
   if (!h) return {};
-  static uint32_t generationCounter = 0;
+  thread_local uint32_t generationCounter = 0;
   uint32_t id;
   if (!freeIds_.empty()) {
     id = freeIds_.back();

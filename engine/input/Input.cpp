@@ -265,6 +265,8 @@ void Input::BeginFrame() {
     if (!ok) break;
   }
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(applied));
+  dropped_ = std::move(pendingDrops_);
+  pendingDrops_.clear();
 
   const float dt = engine_.time.deltaTime;
   for (size_t i = 0; i < touches_.size(); ++i) {
@@ -281,6 +283,13 @@ void Input::BeginFrame() {
     if (!s.ended)
       t.phase = t.deltaPosition == glm::vec2(0.0f) ? TouchPhase::Stationary : TouchPhase::Moved;
   }
+  // A copy: a listener may drop another file.
+  const std::vector<std::string> dropped = dropped_;
+  for (const std::string& path : dropped) fileDropped.Raise(path);
+}
+
+void Input::PushDroppedFile(std::string path) {
+  if (!path.empty()) pendingDrops_.push_back(std::move(path));
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 
@@ -142,6 +143,11 @@ class Input final : public Service {
   // Touch until a platform reports a mouse (desktop platforms do so from the start).
   [[nodiscard]] PointerDevice LastPointerDevice() const { return pointerDevice_; }
 
+  // Files the player dropped on the window this frame, in the order dropped.
+  [[nodiscard]] const std::vector<std::string>& DroppedFiles() const { return dropped_; }
+  // Raised at the start of the frame (before Update) for each file dropped, with its path.
+  Event<const std::string&> fileDropped;
+
   // The UI layer installs the hit test; without one nothing is over the UI.
   std::function<bool(glm::vec2 screenPoint)> pointerOverUi;
   [[nodiscard]] bool IsPointerOverUi(glm::vec2 screenPoint) const;
@@ -172,6 +178,8 @@ class Input final : public Service {
   void SetScreenSize(glm::vec2 size);
   // The device the events that follow come from; applied in order with them.
   void PushPointerDevice(PointerDevice device);
+  // A file dropped on the window (its full path).
+  void PushDroppedFile(std::string path);
   [[nodiscard]] size_t PendingEventCount() const { return queue_.size(); }
 
   void BeginFrame() override;
@@ -222,6 +230,8 @@ class Input final : public Service {
   glm::vec2 lastTapPosition_{0.0f};
   int lastTapCount_ = 0;
   mutable std::vector<std::string> warnedAxes_;
+  std::vector<std::string> pendingDrops_;
+  std::vector<std::string> dropped_;
 };
 
 }  // namespace engine

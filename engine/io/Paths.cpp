@@ -53,7 +53,7 @@ std::string Home() {
 }  // namespace
 
 const std::string& PersistentDataPath() {
-  static std::string cached;
+  thread_local std::string cached;  // a background import asks too
   auto& override = DataOverride();
   if (override) return *override;
   std::string path = Env("TESSERA_DATA_DIR");
@@ -68,7 +68,7 @@ const std::string& PersistentDataPath() {
 void SetPersistentDataPath(std::string path) { DataOverride() = std::move(path); }
 
 const std::string& AssetsPath() {
-  static std::string cached;
+  thread_local std::string cached;
   auto& override = AssetsOverride();
   if (override) return *override;
   std::string path = Env("TESSERA_ASSETS_DIR");

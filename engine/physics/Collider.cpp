@@ -1,5 +1,6 @@
 #include "engine/physics/Collider.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -9,7 +10,7 @@
 namespace engine {
 namespace {
 // One counter for the process: creation order holds across every engine and scene.
-uint64_t g_nextSerial = 1;
+std::atomic<uint64_t> g_nextSerial{1};
 }  // namespace
 
 Collider::Collider() : serial_(g_nextSerial++) {}

@@ -117,9 +117,9 @@ TriangleTree::TriangleTree(const Mesh& mesh) : version_(mesh.Version()) {
 }
 
 std::shared_ptr<const TriangleTree> TriangleTree::For(const Mesh& mesh) {
-  // Single-threaded like the rest of the engine. Expired entries are swept as the map grows.
-  static std::unordered_map<uint64_t, std::weak_ptr<const TriangleTree>> cache;
-  static size_t sweepAt = 64;
+  // One per thread, as engines are. Expired entries are swept as the map grows.
+  thread_local std::unordered_map<uint64_t, std::weak_ptr<const TriangleTree>> cache;
+  thread_local size_t sweepAt = 64;
   auto& slot = cache[mesh.Version()];
   if (auto tree = slot.lock()) return tree;
   auto tree = std::make_shared<const TriangleTree>(mesh);

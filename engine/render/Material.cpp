@@ -1,9 +1,11 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
+
 namespace engine {
 namespace {
 uint64_t NextMaterialId() {
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};
   return ++counter;
 }
 }  // namespace

@@ -1,13 +1,14 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/base/Log.h"
 
 namespace engine {
 
 uint64_t NextTextureVersion() {
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};
   return ++counter;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/ui/RecyclingList.h"
 #include "game/gallery/CharacterManager.h"
+#include "game/gallery/UserModels.h"
 
 namespace tessera {
 
@@ -10,8 +11,9 @@ void InitOnStart::Start() {
   if (!isAllTab) {
     if (isCharacterPacks)
       totalCount = (packs ? packs->PackCount() : 0) + 1;  // first cell: the tab of all models
-    else
-      totalCount = packs ? packs->ModelCount(packIndex) : 0;
+    else  // the player's own pack ends in a cell that adds a model
+      totalCount =
+          (packs ? packs->ModelCount(packIndex) : 0) + (UserModels::IsOwnPack(packIndex) ? 1 : 0);
   }
   if (auto* list = GetComponent<engine::ui::RecyclingList>()) {
     list->totalCount = totalCount;

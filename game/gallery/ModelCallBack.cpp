@@ -17,9 +17,11 @@
 #include "game/gallery/CharacterManager.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ColoredListFilter.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
 #include "game/painting/PlayerController.h"
+#include "game/gallery/UserModels.h"
 #include "game/persistence/ModelProgress.h"
 #include "game/persistence/SaveStatus.h"
 #include "game/ui/LoadingUIController.h"
@@ -39,6 +41,30 @@ void ModelCallBack::ShowDeleteButton(bool show) {
 
 void ModelCallBack::ScrollCellIndex(int btnIndex) {
   btnComponent = GetComponent<engine::ui::Button>();
+  const CharacterManager* own = CharacterManager::Instance;
+  const bool adds = packIndex >= 0 && UserModels::IsOwnPack(packIndex) && own &&
+                    btnIndex >= own->ModelCount(packIndex);
+  if (auto* face = addFace.Get()) face->SetActive(adds);
+  if (adds) {
+    // Names no model, so nothing that looks cells up by model finds it.
+    thisPackIndex = packIndex;
+    thisModelIndex = -1;
+    if (auto* img = modelImg.Get()) img->SetSprite({});
+    SetUnlocked(true);
+    ShowDeleteButton(false);
+    for (engine::SceneObject* mark : {progressBadge.Get(), completedMark.Get()})
+      if (mark) mark->SetActive(false);
+    if (auto* button = btnComponent.Get()) {
+      button->onClick.RemoveAllListeners();
+      button->onClick.AddListener([self = engine::Ref<ModelCallBack>(this)] {
+        if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
+        if (auto* s = self.Get())
+          for (auto* sheet : s->GetScene().FindObjectsOfType<ImportSheet>(false))
+            sheet->OpenHowTo();
+      });
+    }
+    return;
+  }
   if (auto* button = btnComponent.Get()) {
     button->onClick.RemoveAllListeners();
     button->onClick.AddListener([self = engine::Ref<ModelCallBack>(this)] {

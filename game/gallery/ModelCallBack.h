@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
@@ -30,6 +31,8 @@ class ModelCallBack : public engine::Component, public engine::ui::ListCell, pub
   engine::Ref<engine::ui::Image> progressBar;   // filled by the share of cubes painted
   engine::Ref<engine::ui::Text> progressLabel;  // "42%"
   engine::Ref<engine::SceneObject> completedMark;
+  // Shown instead of the model on the cell after the player's own models: it adds a model.
+  engine::Ref<engine::SceneObject> addFace;
 
   void ScrollCellIndex(int btnIndex) override;
   void SelectModel();

@@ -167,4 +167,10 @@ engine::Result<void> UserModels::Remove(int modelIndex, int packIndex) {
   return {};
 }
 
+bool UserModels::IsOwnPack(int packIndex) {
+  const CharacterManager* packs = CharacterManager::Instance;
+  return packs && packIndex >= 0 && packIndex < packs->PackCount() &&
+         packs->characterPacks[static_cast<size_t>(packIndex)].packName == MY_MODELS_PACK_NAME;
+}
+
 }  // namespace tessera

@@ -41,6 +41,9 @@ class UserModels {
   // picture, progress and thumbnail, the latter two of pack `packIndex`); the progress and
   // thumbnails of the models after it move down one place with them.
   static engine::Result<void> Remove(int modelIndex, int packIndex);
+  // Whether pack `packIndex` of the packs on offer is the player's own, whose list ends in a cell
+  // that adds a model.
+  [[nodiscard]] static bool IsOwnPack(int packIndex);
   // The index of a model by name, or -1.
   [[nodiscard]] static int Find(const std::vector<ModelInPack>& models, const std::string& name);
 };

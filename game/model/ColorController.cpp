@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
+#include "game/core/WorkerThread.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
 #include "game/model/SharedMaterials.h"
@@ -82,15 +83,21 @@ void ColorController::WriteBackSaveEntry() {
 // --- First enabling ---------------------------------------------------------------------------
 
 void ColorController::Start() {
-  zoomIn_ = CameraMovement::ZoomIn.Connect([this] { ZoomIn(); });
-  zoomOut_ = CameraMovement::ZoomOut.Connect([this] { ZoomOut(); });
+  // A model made on a worker thread hears none of the game's events (they belong to its thread).
+  const bool inGame = !WorkerThread::IsCurrent();
+  if (inGame) {
+    zoomIn_ = CameraMovement::ZoomIn.Connect([this] { ZoomIn(); });
+    zoomOut_ = CameraMovement::ZoomOut.Connect([this] { ZoomOut(); });
+  }
   lodGroup = GetComponent<engine::LODGroup>();
-  if (GameManager::Instance && GameManager::Instance->GameState() == GameState::Playing)
+  GameManager* game = inGame ? GameManager::Instance : nullptr;
+  if (game && game->GameState() == GameState::Playing)
     if (auto* lod = lodGroup.Get()) lod->SetEnabled(true);
-  rebuild_ = PlayerController::RebuildModel.Connect([this] { StartRebuild(); });
-  endRebuild_ = PlayerController::EndRebuild.Connect([this] { EndRebuild(); });
-  combineMeshCount =
-      GameManager::Instance ? GameManager::Instance->countCombineMesh : DEFAULT_COMBINE_MESH_COUNT;
+  if (inGame) {
+    rebuild_ = PlayerController::RebuildModel.Connect([this] { StartRebuild(); });
+    endRebuild_ = PlayerController::EndRebuild.Connect([this] { EndRebuild(); });
+  }
+  combineMeshCount = game ? game->countCombineMesh : DEFAULT_COMBINE_MESH_COUNT;
   const int childCount = static_cast<int>(Owner()->ChildCount());
   cubeRemain = childCount;
   if (currentColor == engine::Color{0, 0, 0, 0}) currentColor = originalColor;

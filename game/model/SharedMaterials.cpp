@@ -12,14 +12,16 @@ struct FallbackSet {
   engine::MaterialPtr lod;
 };
 
+// Per thread: a background import builds its model with materials of its own.
 FallbackSet& Fallback() {
-  static FallbackSet set;
+  thread_local FallbackSet set;
   return set;
 }
 
 }  // namespace
 
 SharedMaterials SharedMaterials::Current() {
+  // On a worker thread there is no painting controller (see WorkerThread).
   if (PlayerController* player = PlayerController::Current())
     return {&player->numberMaterials, &player->colorMaterial, &player->lodMaterial};
   FallbackSet& set = Fallback();

@@ -26,6 +26,7 @@
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
+#include "game/core/WorkerThread.h"
 #include "game/core/InitOnStart.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
@@ -68,6 +69,8 @@ void SetActive(const engine::Ref<engine::SceneObject>& object, bool active) {
 }  // namespace
 
 PlayerController* PlayerController::Current() {
+  // None on a worker thread: the game's controller belongs to the game's thread.
+  if (WorkerThread::IsCurrent()) return nullptr;
   if (GameManager::Instance)
     if (PlayerController* p = GameManager::Instance->playerController.Get()) return p;
   return instance;

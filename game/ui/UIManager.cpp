@@ -21,6 +21,7 @@
 #include "game/economy/CoinManager.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/gallery/PopUpController.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
@@ -228,6 +229,12 @@ bool UIManager::CloseTopSheet() {
   }
   if (PopUpController* popup = PopUpController::Instance; popup && popup->IsOpen()) {
     popup->HidePopUp();
+    return true;
+  }
+  // The import sheet: closing it while a model is made cancels the run.
+  for (auto* sheet : GetScene().FindObjectsOfType<ImportSheet>(false)) {
+    if (sheet->GetState() == ImportSheet::State::Closed) continue;
+    sheet->Close();
     return true;
   }
   if (IsActive(shareUI)) {

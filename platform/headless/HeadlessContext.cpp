@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "engine/input/Input.h"
@@ -19,11 +20,14 @@ std::string EglErrorText(const char* what) {
   return std::string("headless GL: ") + what + " failed (EGL error " + code + ")";
 }
 
-// eglTerminate ends a display for every user at once, so the process shares one and counts.
+// eglTerminate ends a display for every user at once, so the process shares one and counts;
+// a background import draws its picture on a thread of its own.
 EGLDisplay g_display = EGL_NO_DISPLAY;
 int g_displayUsers = 0;
+std::mutex g_displayMutex;
 
 engine::Result<EGLDisplay> AcquireDisplay() {
+  std::lock_guard lock(g_displayMutex);
   if (g_displayUsers > 0) {
     ++g_displayUsers;
     return g_display;
@@ -42,6 +46,7 @@ engine::Result<EGLDisplay> AcquireDisplay() {
 }
 
 void ReleaseDisplay() {
+  std::lock_guard lock(g_displayMutex);
   if (g_displayUsers == 0 || --g_displayUsers > 0) return;
   eglTerminate(g_display);
   g_display = EGL_NO_DISPLAY;

@@ -44,8 +44,7 @@ Key KeyFromScancode(SDL_Scancode s) {
   }
 }
 
-SdlInputMapper::SdlInputMapper(engine::Engine& engine)
-    : engine_(engine), input_(engine.Get<engine::Input>()) {
+SdlInputMapper::SdlInputMapper(engine::Engine& engine) : input_(engine.Get<engine::Input>()) {
   // The left button is reported as mouse button and touch here; the input state must not make a
   // second mouse press out of that touch.
   input_.simulateMouseWithTouches = false;
@@ -134,6 +133,14 @@ bool SdlInputMapper::HandleEvent(const SDL_Event& event) {
       input_.PushKey(key, down);
       return true;
     }
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+      // The event owns its text, which SDL leaves to whoever handles it.
+      if (event.drop.file) {
+        if (event.type == SDL_DROPFILE) input_.PushDroppedFile(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      return true;
     default:
       return false;
   }

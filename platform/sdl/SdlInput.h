@@ -47,7 +47,8 @@ class SdlInputMapper {
   [[nodiscard]] glm::ivec2 DrawableSize() const { return drawable_; }
 
   // Translates one event; false when it was not an input event (or one deliberately dropped,
-  // such as SDL's mouse events made from touches, which arrive as fingers already).
+  // such as SDL's mouse events made from touches, which arrive as fingers already). Frees the
+  // path of a dropped file (SDL hands it over), which reaches the game as Input's fileDropped.
   bool HandleEvent(const SDL_Event& event);
   // Once per frame, before the engine steps: moves a wheel pinch on.
   void BeginFrame();
@@ -85,7 +86,6 @@ class SdlInputMapper {
   void EndPinch(engine::TouchPhase phase);
   [[nodiscard]] glm::vec2 PinchFinger(int which) const;
 
-  [[maybe_unused]] engine::Engine& engine_;
   engine::Input& input_;
   glm::ivec2 window_{720, 1280};
   glm::ivec2 drawable_{720, 1280};

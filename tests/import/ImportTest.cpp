@@ -4,17 +4,25 @@
 // The command line does the same through the real binary.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/autoplay/Autoplay.h"
 #include "app/import/ModelImport.h"
 #include "engine/image/Image.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/ui/Button.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/gallery/UserModels.h"
 #include "game/model/ModelLoader.h"
 #include "game/persistence/DataController.h"
@@ -106,6 +114,31 @@ class ImportTest : public testing_support::GameHarness {
       if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).string());
     std::sort(files.begin(), files.end());
     return files;
+  }
+
+  // The scene's import sheet, running its work as the game's window does unless told otherwise.
+  tessera::ImportSheet& Sheet(tessera::ImportStarter starter = {}) {
+    auto sheets = scene().FindObjectsOfType<tessera::ImportSheet>(true);
+    EXPECT_EQ(sheets.size(), 1u);
+    sheets[0]->startImport = starter ? std::move(starter) : [](const tessera::ImportJobRequest& r) {
+      return tessera::StartImportJob(r);
+    };
+    return *sheets[0];
+  }
+  // Frames with a little real time each, as the window's loop runs while a worker is busy.
+  template <typename Fn>
+  bool FramesUntil(Fn done, double seconds = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  static void Tap(const engine::Ref<engine::SceneObject>& button) {
+    ASSERT_TRUE(button && button->ActiveInHierarchy());
+    button->GetComponent<engine::ui::Button>()->onClick.Invoke();
   }
 
   testing_support::TempDir sources;
@@ -332,6 +365,143 @@ TEST_F(ImportTest, TheCommandLineImportsReportsFaultsAndRemoves) {
   ASSERT_EQ(run("--delete-model my_tower", out), 0) << out;
   EXPECT_TRUE(UserModels::Load()->empty());
   EXPECT_FALSE(engine::files::Exists(engine::files::Join(UserModels::Folder(), "My_Tower.tmodel")));
+}
+
+// A drop on the window opens the sheet with a preview (nothing stored yet); Make runs on a
+// worker while frames go on, and the model comes back in "My models", current and ready to paint.
+TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
+  Build(Packs({1}));
+  engine::Ref<tessera::ImportSheet> sheet = &Sheet();
+  // A .vox keeps its own grid: no size to choose.
+  engine->Get<engine::Input>().PushDroppedFile(WriteVox());
+  Step();
+  EXPECT_FALSE(sheet->sizeRow->ActiveInHierarchy());
+  sheet->Close();
+  engine->Get<engine::Input>().PushDroppedFile(WriteTexturedObj());
+  Step();
+  ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
+  EXPECT_TRUE(sheet->sizeRow->ActiveInHierarchy());
+  EXPECT_TRUE(sheet->panel->ActiveInHierarchy());
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet->GetState() != tessera::ImportSheet::State::Previewing; }));
+  ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
+  EXPECT_FALSE(sheet->preview->GetSprite().Empty());
+  EXPECT_TRUE(UserModels::Load()->empty()) << "a preview stores nothing";
+
+  Tap(sheet->sizeButtons[0]->Owner());
+  Tap(sheet->colorButtons[0]->Owner());
+  EXPECT_EQ(sheet->SizeIndex(), 0);
+  EXPECT_EQ(sheet->Colors(), 8);
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet->GetState() == tessera::ImportSheet::State::Choosing; }));
+  Tap(sheet->makeButton);
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
+  EXPECT_TRUE(sheet->progressBar->ActiveInHierarchy());
+  // Done, then the scene is built again around the new model (the old sheet goes with it).
+  ASSERT_TRUE(FramesUntil([&] { return !sheet; }));
+  Step(3);
+  auto& packs = *tessera::CharacterManager::Instance;
+  ASSERT_EQ(packs.PackCount(), 2);
+  EXPECT_EQ(packs.characterPacks[1].packName, tessera::MY_MODELS_PACK_NAME);
+  ASSERT_EQ(packs.ModelCount(1), 1);
+  EXPECT_EQ(packs.characterPacks[1].charactersInPack[0].modelName, "box");
+  EXPECT_EQ(packs.CurrentCharacterPackIndex(), 1);
+  EXPECT_EQ(packs.CurrentCharacterIndex(), 0);
+  EXPECT_EQ(ListOf(tessera::CharacterSelectManager::ALL_LIST_KEY)->totalCount, 2);
+  EXPECT_EQ(Sheet().GetState(), tessera::ImportSheet::State::Closed);
+
+  // The pack's own list ends in a cell that adds a model: it names none and explains.
+  Gallery().modelScrollTab.at(1)->SetActive(true);
+  Step(2);
+  engine::ui::RecyclingList* own = ListOf(1);
+  ASSERT_EQ(own->totalCount, 2);
+  tessera::ModelCallBack* add = CellFor(own, 1);
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->addFace->ActiveSelf());
+  EXPECT_EQ(add->thisModelIndex, -1);
+  EXPECT_FALSE(CellFor(own, 0)->addFace->ActiveSelf());
+  add->btnComponent->onClick.Invoke();
+  EXPECT_EQ(Sheet().GetState(), tessera::ImportSheet::State::HowTo);
+  EXPECT_EQ(Sheet().StatusPhrase(), tessera::ImportSheet::HOW_TO_PHRASE);
+}
+
+// Cancel while the model is being made: the sheet closes at once, the worker stops, and nothing
+// it made is left in the data folder. The worker is held at its first report until the cancel.
+TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {
+  Build(Packs({1}));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reported = false;
+  bool cancelled = false;
+  std::atomic<bool> workerSawTheGame{false};
+  tessera::ImportSheet& sheet = Sheet([&](const tessera::ImportJobRequest& r) {
+    if (r.previewOnly) return tessera::StartImportJob(r);
+    return tessera::StartImportJob(r, [&](std::string_view, float) {
+      // The worker's engine is its own: the game's controller belongs to the game's thread.
+      if (tessera::PlayerController::Current()) workerSawTheGame = true;
+      std::unique_lock lock(mutex);
+      reported = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return cancelled; });
+    });
+  });
+  sheet.OpenFile(WriteTexturedObj());
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet.GetState() == tessera::ImportSheet::State::Choosing; }));
+  Tap(sheet.makeButton);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reported; }));
+  }
+  Tap(sheet.cancelButton);
+  EXPECT_EQ(sheet.GetState(), tessera::ImportSheet::State::Closed);
+  EXPECT_FALSE(sheet.panel->ActiveInHierarchy());
+  {
+    std::lock_guard lock(mutex);
+    cancelled = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(FramesUntil([&] { return !sheet.Busy(); }));
+  for (const std::string& f : DataFiles(dataDir.Path()))
+    EXPECT_TRUE(f.find(tessera::USER_MODELS_FOLDER) == std::string::npos &&
+                f != tessera::USER_PACK_LIST_FILE)
+        << "left behind: " << f;
+  EXPECT_TRUE(UserModels::Load()->empty());
+  EXPECT_FALSE(workerSawTheGame);
+}
+
+// What the player is told: each fault in words of their own, and no drop without a runner.
+TEST_F(ImportTest, ADroppedBadFileSaysWhyInThePlayersWords) {
+  Build(Packs({1}));
+  ASSERT_TRUE(
+      engine::files::WriteText(sources.File("notes.obj"), "this is not a mesh \x01\x02\n").Ok());
+  ASSERT_TRUE(engine::files::WriteText(
+                  sources.File("huge.ply"),
+                  "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\n"
+                  "property float y\nproperty float z\nend_header\n0 0 0\n")
+                  .Ok());
+  const struct {
+    std::string file;
+    const char* phrase;
+  } cases[] = {{sources.File("notes.obj"), tessera::ImportSheet::NOT_A_MODEL_PHRASE},
+               {sources.File("huge.ply"), tessera::ImportSheet::TOO_BIG_PHRASE},
+               {sources.File("gone.obj"), tessera::ImportSheet::UNREADABLE_PHRASE}};
+  tessera::ImportSheet& sheet = Sheet();
+  for (const auto& c : cases) {
+    engine->Get<engine::Input>().PushDroppedFile(c.file);
+    ASSERT_TRUE(FramesUntil([&] {
+      return sheet.GetState() == tessera::ImportSheet::State::Failed;
+    })) << c.file;
+    EXPECT_EQ(sheet.StatusPhrase(), c.phrase) << c.file;
+    EXPECT_FALSE(sheet.makeButton->ActiveInHierarchy());
+    input.TapKey(engine::Key::Escape);  // closes the sheet, not the gallery behind it
+    EXPECT_EQ(sheet.GetState(), tessera::ImportSheet::State::Closed);
+  }
+  EXPECT_TRUE(DataFiles(dataDir.Path()).empty());
+  sheet.startImport = {};
+  engine->Get<engine::Input>().PushDroppedFile(WriteVox());
+  Step();
+  EXPECT_EQ(sheet.GetState(), tessera::ImportSheet::State::Closed);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include "GlTestSupport.h"
 #include "app/scene/GameScene.h"
 #include "engine/i18n/Localization.h"
+#include "engine/image/Image.h"
+#include "engine/io/Paths.h"
 #include "engine/io/Settings.h"
 #include "engine/ui/RecyclingList.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameStatics.h"
 #include "game/economy/RewardUIController.h"
 #include "game/gallery/CharacterSelectManager.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
 #include "game/painting/PlayerController.h"
@@ -72,6 +75,23 @@ class ScreenPicturesTest : public platform_tests::HeadlessGlTest {
 
   int count_ = 0;
 };
+
+// The import sheet's states without a real run: a preview at once (a shipped picture), a Make
+// that stays part way, and a file too big.
+std::unique_ptr<tessera::ImportJob> PictureJob(const tessera::ImportJobRequest& request) {
+  auto job = std::make_unique<tessera::ImportJob>();
+  if (request.file.find("huge") != std::string::npos) {
+    job->fault = tessera::ImportFault::TooBig;
+    job->finished = true;
+  } else if (request.previewOnly) {
+    auto picture = engine::LoadPng(engine::paths::AssetsPath() + "/pictures/Duck.png");
+    if (picture) job->picture = std::move(*picture);
+    job->finished = true;
+  } else {
+    job->progress = 0.4f;
+  }
+  return job;
+}
 
 TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
   tessera::GameSceneOptions options;
@@ -150,6 +170,21 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
     Picture("painted-models");
     tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
+    auto& sheet = *engine->GetScene().FindObjectsOfType<tessera::ImportSheet>(true).at(0);
+    sheet.startImport = PictureJob;
+    sheet.OpenHowTo();
+    Picture("import-how-to");
+    sheet.OpenFile("/home/player/Models/A rubber duck with a rather long file name.obj");
+    engine->StepFrames(1);
+    Picture("import-choose");
+    sheet.Make();
+    engine->StepFrames(1);
+    Picture("import-making");
+    sheet.Cancel();
+    sheet.OpenFile("/home/player/huge.ply");
+    engine->StepFrames(1);
+    Picture("import-too-big");
+    sheet.Close();
     m.ShowSettingsUI();
     Picture("settings");
     m.HideSettingsUI();

@@ -1,6 +1,9 @@
 // The desktop input mapping: SDL events in, the engine's input state out, frame by frame.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/input/Input.h"
 #include "platform/sdl/SdlInput.h"
 #include "support/EngineFixture.h"
@@ -231,6 +234,29 @@ TEST_F(SdlInputTest, LosingFocusReleasesEverythingHeld) {
   EXPECT_FALSE(input().GetKey(Key::Space));
   for (int i = 0; i < input().TouchCount(); ++i) EXPECT_EQ(input().GetTouch(i).phase, TouchPhase::Canceled);
   EXPECT_EQ(mapper.PointersDown(), 0);
+}
+
+// A file dropped on the window reaches the game once, in the next frame, with its path; SDL's
+// copy of the path is freed by the mapper (the sanitisers' leak check sees it otherwise).
+TEST_F(SdlInputTest, ADroppedFileReachesTheGameOnceInTheNextFrame) {
+  std::vector<std::string> heard;
+  engine::Connection listening =
+      input().fileDropped.Connect([&](const std::string& path) { heard.push_back(path); });
+  const auto drop = [](Uint32 type, const char* text) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = text ? SDL_strdup(text) : nullptr;
+    return e;
+  };
+  Frame({drop(SDL_DROPBEGIN, nullptr), drop(SDL_DROPFILE, "/home/player/My Duck.obj"),
+         drop(SDL_DROPTEXT, "some text"), drop(SDL_DROPFILE, "/home/player/castle.vox"),
+         drop(SDL_DROPCOMPLETE, nullptr)});
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"/home/player/My Duck.obj", "/home/player/castle.vox"}));
+  EXPECT_EQ(input().DroppedFiles(), heard);
+  Frame();
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(input().DroppedFiles().empty());
 }
 
 }  // namespace

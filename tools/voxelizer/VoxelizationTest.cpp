@@ -19,6 +19,7 @@
 #include "engine/ui/RecyclingList.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/InitOnStart.h"
+#include "game/core/WorkerThread.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/model/BlockOfCube.h"
 #include "game/model/ColorController.h"
@@ -76,7 +77,9 @@ void VoxelizationTest::ShowGameUI(bool isShow) {
     if (auto* controller = p->GetComponent<tessera::PlayerController>()) controller->SetEnabled(isShow);
     p->SetActive(isShow);
   }
-  // Only the game of this scene: an import runs in an engine of its own beside the running game.
+  // Only the game of this scene: an import runs in an engine of its own beside the running game,
+  // perhaps on a worker thread, where the game's objects are not to be touched at all.
+  if (tessera::WorkerThread::IsCurrent()) return;
   if (tessera::CameraMovement* camera = tessera::CameraMovement::Instance; camera && &camera->GetScene() == &GetScene())
     camera->SetEnabled(isShow);
   if (tessera::CharacterSelectManager* select = tessera::CharacterSelectManager::Instance;
