@@ -809,10 +809,17 @@ void VoxelizationTest::StartFromGrid() {
   }
   for (const GridVoxel& v : gridVoxels) gridCells_.emplace(CubePositionIndex::KeyOf(v.cell - lo), nullptr);
   const engine::SceneObject* templateCube = objectTest.Get();
+  // The cubes move under the model root in one pass at the end: one by one, each move would
+  // shift the scene root's long child list.
+  std::vector<std::pair<engine::SceneObject*, engine::SceneObject*>> moves;
+  moves.reserve(gridVoxels.size());
   for (size_t i = 0; i < gridVoxels.size() && templateCube; ++i) {
     if (i % 4096 == 0) {
       Progress("cubes", static_cast<float>(i) / static_cast<float>(gridVoxels.size()));
-      if (cancelled_) return;
+      if (cancelled_) {
+        GetScene().SetParents(moves, true);
+        return;
+      }
     }
     const glm::ivec3 cell = gridVoxels[i].cell - lo;
     auto& slot = gridCells_[CubePositionIndex::KeyOf(cell)];
@@ -829,11 +836,12 @@ void VoxelizationTest::StartFromGrid() {
     AddColoredCube(cube, MapToPalette(Quantize8Bit(gridVoxels[i].color)), face);
     cube->GetTransform().SetLocalScale(glm::vec3(cubeSize));
     cube->GetTransform().SetPosition(GridCenterOf(cell));
-    cube->SetParent(parent.Get(), true);
+    moves.emplace_back(cube, parent.Get());
     slot = cube->GetComponent<CubeController>();
     gridOrder_.push_back(cell);
     ++cubeTotal_;
   }
+  GetScene().SetParents(moves, true);
   Progress("cubes", 1.0f);
   FinishScan();
 }
