@@ -212,9 +212,10 @@ bool SdlApp::RunFrame() {
       const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
                              static_cast<double>(frequency);
       const double left = target - elapsed;
-      // Whole milliseconds only: spinning out the rest would cost a core's worth of waiting.
-      if (left < 0.001) break;
-      SDL_Delay(static_cast<Uint32>(left * 1000.0));
+      // Whole milliseconds only, rounded up: spinning out the rest would cost a core's worth of
+      // waiting, and rounding down would run every frame short of the target.
+      if (left <= 0.0) break;
+      SDL_Delay(static_cast<Uint32>(std::ceil(left * 1000.0)));
     }
   }
   return !engine_.QuitRequested();
