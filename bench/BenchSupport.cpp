@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -17,7 +18,7 @@
 
 namespace bench {
 
-tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
+tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn) {
   tessera::JsonData data;
   data.modelIndex = data.packModelIndex = 1;
   auto& cubes = data.listColoredObjectIndex.emplace();
@@ -26,7 +27,8 @@ tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
     tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
     if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
       const int n = static_cast<int>(group->listCubeRemains.size());
-      for (int c = 0; c + 1 < n; ++c) {
+      const int left = leaveOneIn > 0 ? std::max(1, n / leaveOneIn) : 1;
+      for (int c = 0; c < n - left; ++c) {
         entry.listColored.push_back(c);
         cubes.push_back({static_cast<int>(g), c});
       }
@@ -37,6 +39,26 @@ tessera::JsonData PaintedRecord(const engine::SceneObject& root) {
   std::shuffle(cubes.begin(), cubes.end(), rng);
   for (auto& g : groups) std::shuffle(g.listColored.begin(), g.listColored.end(), rng);
   return data;
+}
+
+std::string CubesText(int cubes) {
+  const std::string digits = std::to_string(cubes);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+size_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0)
+      return static_cast<size_t>(std::stoull(line.substr(key.size()))) * 1024;
+  return 0;
 }
 
 std::vector<glm::vec2> OneColourDragPath(engine::Engine& engine, const engine::Camera& camera,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,8 +23,16 @@ class PlayerController;
 namespace bench {
 
 // Every cube painted but the last of each group, in a shuffled order: the longest save the
-// model can have before it is complete, and the heaviest restore (no group is complete).
-[[nodiscard]] tessera::JsonData PaintedRecord(const engine::SceneObject& root);
+// model can have before it is complete, and the heaviest restore (no group is complete). With
+// `leaveOneIn` > 0, each group keeps one cube in that many unpainted (at least one): late in a
+// game, with cubes of every colour left.
+[[nodiscard]] tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn = 0);
+
+// 50000 as "50 000".
+[[nodiscard]] std::string CubesText(int cubes);
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 where there is none.
+[[nodiscard]] size_t StatusBytes(const char* field);
 
 // The screen points probed for a drag: x in [xFrom, xTo), y in [yFrom, yTo), `step` apart.
 struct DragGrid {

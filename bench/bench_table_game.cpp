@@ -53,8 +53,10 @@
 
 namespace {
 
+using bench::CubesText;
 using bench::Figure;
 using bench::Goal;
+using bench::StatusBytes;
 using bench::TableModel;
 
 constexpr int DRAG_CUBES = 60;
@@ -64,17 +66,6 @@ constexpr double DESIGNED_WAIT = 0.1;  // seconds before each set-up batch, as d
 void ResetStatics() {
   tessera::ResetGameStatics();
   tessera::PlayerController::showDebugLog = false;
-}
-
-// 50000 as "50 000".
-std::string CubesText(int cubes) {
-  const std::string digits = std::to_string(cubes);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
-    out.push_back(digits[i]);
-  }
-  return out;
 }
 
 std::string Describe(const TableModel& m) {
@@ -393,16 +384,6 @@ void BM_TableSaving(benchmark::State& state) {
 BENCHMARK(BM_TableSaving)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // --- Memory -------------------------------------------------------------------------------------
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-size_t StatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return static_cast<size_t>(std::stoull(line.substr(key.size()))) * 1024;
-  return 0;
-}
 
 // Lets the peak start again from the current resident size.
 bool ResetPeak() {

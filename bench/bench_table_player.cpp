@@ -22,9 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +56,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::CubesText;
 using bench::Goal;
 using bench::TableModel;
 
@@ -70,27 +69,9 @@ constexpr int SCALED_CUBES[] = {20000, 80000, 150000};
 constexpr const char* SCALED_SOURCE = "TeddyBear";
 constexpr const char* SCALED_FOLDER = "models/bench/";
 
-std::string CubesText(int cubes) {
-  const std::string digits = std::to_string(cubes);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(' ');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
 std::string Describe(const TableModel& m) {
   return m.generated ? m.label + " (" + CubesText(m.cubes) + " cubes)"
                      : m.label + " (" + CubesText(m.cubes) + ")";
-}
-
-size_t ResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0)
-      return static_cast<size_t>(std::stoull(line.substr(6))) * 1024;
-  return 0;
 }
 
 double Median(std::vector<double> v) {
@@ -336,29 +317,6 @@ struct GlWorld {
   std::string why;
 };
 
-// Each group painted but for its last fiftieth (at least one cube), in a shuffled order: late in
-// a game, with cubes of every colour left to paint.
-tessera::JsonData NearlyFinished(const engine::SceneObject& root) {
-  tessera::JsonData data;
-  data.modelIndex = data.packModelIndex = 1;
-  auto& cubes = data.listColoredObjectIndex.emplace();
-  auto& groups = data.listColorObject.emplace();
-  for (size_t g = 0; g < root.ChildCount(); ++g) {
-    tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
-    if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
-      const int n = static_cast<int>(group->listCubeRemains.size());
-      for (int c = 0; c < n - std::max(1, n / 50); ++c) {
-        entry.listColored.push_back(c);
-        cubes.push_back({static_cast<int>(g), c});
-      }
-    }
-    groups.push_back(std::move(entry));
-  }
-  std::mt19937 rng(7);
-  std::shuffle(cubes.begin(), cubes.end(), rng);
-  return data;
-}
-
 struct Feel {
   bool ok = false;
   double openMs = 0;    // longest frame from the pick to painting
@@ -383,8 +341,8 @@ Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData
   }
   if (record)
     if (engine::SceneObject* root = tessera::PlayerController::currentModel.Get())
-      *record = NearlyFinished(*root);
-  feel.bytes = ResidentBytes();
+      *record = bench::PaintedRecord(*root, 50);
+  feel.bytes = bench::StatusBytes("VmRSS");
   feel.paintMs = w.PaintFrame(feel.painted);
   feel.turnMs = 1e9;
   for (int round = 0; round < turnRounds; ++round)
