@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -156,7 +157,12 @@ std::vector<TableModel> PlayerModels() {
   for (const TableModel& m : bench::TableModels())
     if (!m.generated) out.push_back(m);
   const std::string picture = out.size() > 1 ? out[1].pack.charactersInPack.front().screenShot : "";
+  // TESSERA_BENCH_PLAYER_ONLY=150k (say) keeps the reference and the models so labelled: for
+  // profiling one size without the rest.
+  const char* only = std::getenv("TESSERA_BENCH_PLAYER_ONLY");
+  if (only && *only) out.resize(1);
   for (int cubes : SCALED_CUBES) {
+    if (only && *only && (CubesText(cubes / 1000) + "k") != only) continue;
     std::string why;
     const std::string made = ScaledModel(cubes, why);
     if (made.empty()) {
