@@ -26,7 +26,17 @@ uint32_t Key8(const engine::Color& c) {
          (static_cast<uint32_t>(b[2]) << 8) | b[3];
 }
 
-glm::ivec3 Step(int face) { return glm::ivec3(glm::round(CubeTemplate::FaceDirection(face))); }
+// The six faces' directions, as vectors and as steps between cells.
+struct Faces {
+  std::array<glm::vec3, CubeTemplate::FACE_COUNT> direction{};
+  std::array<glm::ivec3, CubeTemplate::FACE_COUNT> step{};
+  Faces() {
+    for (int f = 0; f < CubeTemplate::FACE_COUNT; ++f) {
+      direction[static_cast<size_t>(f)] = CubeTemplate::FaceDirection(f);
+      step[static_cast<size_t>(f)] = glm::ivec3(glm::round(direction[static_cast<size_t>(f)]));
+    }
+  }
+};
 
 // One cube while the grid is worked on: its cell, its colour group and the faces found so far.
 struct Cube {
@@ -34,7 +44,6 @@ struct Cube {
   uint32_t group = 0;
   uint8_t face = 0;      // the first face toward an empty cell, until the faces are worked out
   uint8_t seenFace = 0;  // bit of the face found in sight while the hidden cubes were sought
-  bool hidden = false;
 };
 
 struct Block {
@@ -53,9 +62,8 @@ double GridModelBytes(const VoxGrid& grid) {
     hi = glm::max(hi, c.cell);
   }
   const glm::dvec3 box(hi - lo + 3);
-  // A byte of sight grid and a cube number a cell; a cube record for every voxel until the
-  // hidden ones go.
-  return box.x * box.y * box.z * 5.0 + static_cast<double>(grid.cells.size()) * sizeof(Cube);
+  // A byte of sight grid and a cube number a cell; a colour number and a flag a voxel.
+  return box.x * box.y * box.z * 5.0 + static_cast<double>(grid.cells.size()) * 4.2;
 }
 
 engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const GridModelOptions& options,
@@ -99,107 +107,135 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
     double count = 0;
     engine::Color mapped;
   };
-  std::unordered_map<uint32_t, Shade> shades;
+  std::vector<Shade> shades;
+  std::unordered_map<uint32_t, uint32_t> shadeIndex;
   std::vector<uint32_t> shadeOf(grid.cells.size());
-  for (size_t i = 0; i < grid.cells.size(); ++i) {
-    const uint32_t key = Key8(grid.cells[i].color);
-    Shade& s = shades[key];
-    if (s.count == 0) s.quantized = Quantize8Bit(grid.cells[i].color);
-    s.count += 1;
-    shadeOf[i] = key;
+  {
+    const engine::Color* lastColor = nullptr;
+    uint32_t last = NONE;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+      const engine::Color& color = grid.cells[i].color;
+      if (!lastColor || !(color == *lastColor)) {
+        const auto [it, added] = shadeIndex.try_emplace(Key8(color), static_cast<uint32_t>(shades.size()));
+        if (added) shades.push_back({Quantize8Bit(color), 0, {}});
+        last = it->second;
+        lastColor = &color;
+      }
+      shades[last].count += 1;
+      shadeOf[i] = last;
+    }
   }
   std::vector<engine::Color> palette;
   if (options.maxColors > 0) {
     ColorQuantizer quantizer;
-    for (const auto& [key, s] : shades) quantizer.Add(s.quantized, s.count);
+    for (const Shade& shade : shades) quantizer.Add(shade.quantized, shade.count);
     palette = quantizer.BuildPalette(options.maxColors);
   }
-  for (auto& [key, s] : shades) s.mapped = palette.empty() ? s.quantized : ColorQuantizer::Nearest(palette, s.quantized);
+  for (Shade& shade : shades)
+    shade.mapped = palette.empty() ? shade.quantized : ColorQuantizer::Nearest(palette, shade.quantized);
+  const Faces faces;
+  // Cells side by side in the box are this far apart in its arrays, face by face.
+  const glm::ivec3 box = hi - lo + 3;
+  std::array<ptrdiff_t, CubeTemplate::FACE_COUNT> apart{};
+  for (size_t f = 0; f < apart.size(); ++f)
+    apart[f] = faces.step[f].x + (static_cast<ptrdiff_t>(faces.step[f].y) +
+                                  static_cast<ptrdiff_t>(faces.step[f].z) * box.y) * box.x;
+  const auto neighbour = [&](size_t at, size_t f) { return static_cast<size_t>(static_cast<ptrdiff_t>(at) + apart[f]); };
 
-  // The cells as a box one wider on every side: which cube holds each, and the sight grid.
+  // The cells as a box one wider on every side: the sight grid, and the voxel that makes each
+  // cell's cube (the first of a cell; a later one's colour is ignored). Colour groups come in the
+  // order their colours first come among those.
   SightGrid sight;
-  sight.Reset(glm::ivec3(-1), hi - lo + 3);
+  sight.Reset(glm::ivec3(-1), box);
   std::vector<uint32_t> cubeAt(sight.cells.size(), NONE);
-  for (const VoxCell& v : grid.cells) sight.cells[sight.Index(v.cell - lo)] = SightGrid::FILLED;
-
-  // Cubes in the order of the voxels (the first colour of a cell stays), grouped by colour in
-  // the order the colours first come.
-  std::vector<Cube> cubes;
-  cubes.reserve(grid.cells.size());
+  std::vector<uint32_t> shadeGroup(shades.size(), NONE);
   std::vector<engine::Color> groupColors;
   for (size_t i = 0; i < grid.cells.size(); ++i) {
-    if (i % 4096 == 0 && !progress(0.5f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+    if (i % 65536 == 0 && !progress(0.4f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+      return Cancelled(name);
+    uint32_t& slot = cubeAt[sight.Index(grid.cells[i].cell - lo)];
+    if (slot != NONE) continue;
+    slot = static_cast<uint32_t>(i);
+    sight.cells[sight.Index(grid.cells[i].cell - lo)] = SightGrid::FILLED;
+    uint32_t& group = shadeGroup[shadeOf[i]];
+    if (group != NONE) continue;
+    const engine::Color& color = shades[shadeOf[i]].mapped;
+    const auto g = std::find(groupColors.begin(), groupColors.end(), color);
+    group = static_cast<uint32_t>(g - groupColors.begin());
+    if (g == groupColors.end()) groupColors.push_back(color);
+  }
+
+  // Cubes none of whose faces a player can look at go first; the faces around the cells they
+  // leave are worked out after, so that what they uncover is closed too. Only the cubes kept
+  // get a record, in the order of their voxels.
+  sight.FloodOutside();
+  if (!progress(0.5f)) return Cancelled(name);
+  std::vector<Cube> cubes;
+  std::vector<bool> kept(grid.cells.size(), false);
+  for (size_t i = 0; i < grid.cells.size(); ++i) {
+    if (i % 65536 == 0 && !progress(0.5f + 0.2f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
       return Cancelled(name);
     const glm::ivec3 cell = grid.cells[i].cell - lo;
-    uint32_t& slot = cubeAt[sight.Index(cell)];
-    if (slot != NONE) continue;
-    slot = static_cast<uint32_t>(cubes.size());
+    const size_t at = sight.Index(cell);
+    if (cubeAt[at] != i) continue;
+    uint8_t seenFace = 0;
+    for (size_t f = 0; f < faces.step.size() && seenFace == 0; ++f)
+      if ((sight.cells[neighbour(at, f)] & SightGrid::OUTSIDE) && sight.FaceSeen(cell, faces.direction[f]))
+        seenFace = static_cast<uint8_t>(1u << f);
+    if (seenFace == 0) continue;
+    kept[i] = true;
     Cube cube;
     cube.cell = cell;
-    for (int f = 0; f < CubeTemplate::FACE_COUNT; ++f)
-      if (!(sight.cells[sight.Index(cell + Step(f))] & SightGrid::FILLED)) {
+    cube.group = shadeGroup[shadeOf[i]];
+    cube.seenFace = seenFace;
+    // The face shown first: the first toward a cell no voxel fills.
+    for (size_t f = 0; f < faces.step.size(); ++f)
+      if (!(sight.cells[neighbour(at, f)] & SightGrid::FILLED)) {
         cube.face = static_cast<uint8_t>(f);
         break;
       }
-    const engine::Color& color = shades[shadeOf[i]].mapped;
-    const auto g = std::find(groupColors.begin(), groupColors.end(), color);
-    cube.group = static_cast<uint32_t>(g - groupColors.begin());
-    if (g == groupColors.end()) groupColors.push_back(color);
-    cubes.push_back(std::move(cube));
+    cubes.push_back(cube);
   }
-  shadeOf = {};
-
-  // Cubes none of whose faces a player can look at go first; the faces around the cells they
-  // leave are worked out after, so that what they uncover is closed too.
-  sight.FloodOutside();
-  if (!progress(0.6f)) return Cancelled(name);
   size_t dropped = 0;
-  for (Cube& cube : cubes) {
-    bool seen = false;
-    for (int f = 0; f < CubeTemplate::FACE_COUNT && !seen; ++f) {
-      seen = sight.Outside(cube.cell + Step(f)) && sight.FaceSeen(cube.cell, CubeTemplate::FaceDirection(f));
-      if (seen) cube.seenFace = static_cast<uint8_t>(1u << f);
-    }
-    cube.hidden = !seen;
+  for (size_t i = 0; i < grid.cells.size(); ++i) {
+    const size_t at = sight.Index(grid.cells[i].cell - lo);
+    if (cubeAt[at] != i || kept[i]) continue;
+    sight.cells[at] = static_cast<uint8_t>(sight.cells[at] & ~SightGrid::FILLED);
+    cubeAt[at] = NONE;
+    ++dropped;
   }
-  for (Cube& cube : cubes)
-    if (cube.hidden) {
-      sight.SetFilled(cube.cell, false);
-      cubeAt[sight.Index(cube.cell)] = NONE;
-      ++dropped;
-    }
+  kept = {};
+  shadeOf = {};
+  // From here on a cell names its cube's record.
+  for (uint32_t c = 0; c < cubes.size(); ++c) cubeAt[sight.Index(cubes[c].cell)] = c;
   if (dropped > 0) sight.FloodOutside();
-  const size_t kept = cubes.size() - dropped;
-  if (options.maxCubes > 0 && kept > options.maxCubes) why = GridModelFault::TooBig;
+  if (options.maxCubes > 0 && cubes.size() > options.maxCubes) why = GridModelFault::TooBig;
   if (why == GridModelFault::TooBig)
-    return engine::MakeError("about " + std::to_string(kept) + " cubes is more than the " +
+    return engine::MakeError("about " + std::to_string(cubes.size()) + " cubes is more than the " +
                              std::to_string(options.maxCubes) + " allowed: use a lower resolution");
-  if (!progress(0.7f)) return Cancelled(name);
+  if (!progress(0.75f)) return Cancelled(name);
 
   // Faces in the template's order, the first one a player can look at leading the list (the
   // hint turns the camera to it).
   const auto facesOf = [&](const Cube& cube) {
-    const glm::vec3 first = glm::normalize(CubeTemplate::FaceDirection(cube.face));
+    const glm::vec3 first = glm::normalize(faces.direction[cube.face]);
     const auto open = [&](const glm::vec3& d) { return sight.Outside(cube.cell + glm::ivec3(glm::round(d))); };
-    std::vector<glm::vec3> faces;
-    if (open(first)) faces.push_back(first);
-    for (int f = 0; f < CubeTemplate::FACE_COUNT; ++f) {
-      const glm::vec3 d = CubeTemplate::FaceDirection(f);
-      if (d != first && open(d)) faces.push_back(d);
-    }
-    if (faces.empty()) return std::vector<glm::vec3>{first};
-    const auto seen = std::find_if(faces.begin(), faces.end(), [&](const glm::vec3& d) {
+    std::vector<glm::vec3> list;
+    if (open(first)) list.push_back(first);
+    for (const glm::vec3& d : faces.direction)
+      if (d != first && open(d)) list.push_back(d);
+    if (list.empty()) return std::vector<glm::vec3>{first};
+    const auto seen = std::find_if(list.begin(), list.end(), [&](const glm::vec3& d) {
       const int f = CubeTemplate::FaceFromDirection(d);
       return (f >= 0 && (cube.seenFace & (1u << f))) || sight.FaceSeen(cube.cell, d);
     });
-    if (seen != faces.end()) std::rotate(faces.begin(), seen, seen + 1);
-    return faces;
+    if (seen != list.end()) std::rotate(list.begin(), seen, seen + 1);
+    return list;
   };
 
   // Colour groups that kept a cube, numbered by their place.
   std::vector<std::vector<uint32_t>> members(groupColors.size());
-  for (uint32_t i = 0; i < cubes.size(); ++i)
-    if (!cubes[i].hidden) members[cubes[i].group].push_back(i);
+  for (uint32_t i = 0; i < cubes.size(); ++i) members[cubes[i].group].push_back(i);
   tessera::ModelAsset asset;
   asset.name = name;
   std::vector<int> indexInGroup(cubes.size(), -1);
@@ -239,20 +275,12 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   // Blocks: each cube in turn joins the block of a same-coloured neighbour among the 26 around
   // it (a sphere of one cube's edge touches their colliders), merging the blocks it touches, or
   // starts one; the numbering runs on over the groups and steps back when two blocks merge.
-  std::vector<uint32_t> cubeIndexAt;  // the sight box's cells: global cube number, or NONE
-  {
-    const glm::ivec3 box = hi - lo + 3;
-    cubeIndexAt.assign(static_cast<size_t>(box.x) * static_cast<size_t>(box.y) * static_cast<size_t>(box.z), NONE);
-  }
-  const glm::ivec3 box = hi - lo + 3;
+  // cubeAt still holds every cube left by its cell.
   const auto boxIndex = [&](const glm::ivec3& c) {
     return (static_cast<size_t>(c.z + 1) * static_cast<size_t>(box.y) + static_cast<size_t>(c.y + 1)) *
                static_cast<size_t>(box.x) +
            static_cast<size_t>(c.x + 1);
   };
-  cubeAt = {};
-  for (uint32_t i = 0; i < cubes.size(); ++i)
-    if (!cubes[i].hidden) cubeIndexAt[boxIndex(cubes[i].cell)] = i;
   int blockCount = 0;
   size_t g = 0;
   for (size_t source = 0; source < groupColors.size(); ++source) {
@@ -274,7 +302,7 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
       for (int dz = -1; dz <= 1; ++dz)
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
-            const uint32_t other = cubeIndexAt[boxIndex(cell + glm::ivec3(dx, dy, dz))];
+            const uint32_t other = cubeAt[boxIndex(cell + glm::ivec3(dx, dy, dz))];
             if (other != NONE && cubes[other].group == source) near.push_back(indexInGroup[other]);
           }
       std::sort(near.begin(), near.end());  // the colliders' order: the cubes'

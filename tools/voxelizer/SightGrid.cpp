@@ -14,22 +14,68 @@ void SightGrid::Reset(const glm::ivec3& from, const glm::ivec3& extent) {
 
 void SightGrid::FloodOutside() {
   for (uint8_t& c : cells) c &= static_cast<uint8_t>(~OUTSIDE);
-  // From a corner, through empty cells, face to face.
-  std::vector<glm::ivec3> stack{lo};
-  cells[Index(lo)] |= OUTSIDE;
-  static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0),  glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
-                                               glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1),  glm::ivec3(0, 0, -1)};
-  while (!stack.empty()) {
-    const glm::ivec3 cell = stack.back();
-    stack.pop_back();
-    for (const glm::ivec3& step : STEPS) {
-      const glm::ivec3 next = cell + step;
-      if (!Contains(next)) continue;
-      uint8_t& c = cells[Index(next)];
-      if (c != 0) continue;  // a cube, or flooded already
-      c = OUTSIDE;
-      stack.push_back(next);
+  if (cells.empty()) return;
+  const auto sx = static_cast<size_t>(size.x);
+  const auto sy = static_cast<size_t>(size.y);
+  const auto sz = static_cast<size_t>(size.z);
+  const size_t plane = sx * sy;
+  const auto border = [&](size_t y, size_t z) { return y == 0 || z == 0 || y + 1 == sy || z + 1 == sz; };
+  // The box's outer layer is empty (it is a cell wider than the cubes), so all of it is outside
+  // and the flood runs through the inner cells only, by index: every inner cell's six
+  // neighbours are in the box.
+  bool emptyLayer = sx >= 3 && sy >= 3 && sz >= 3;
+  for (size_t z = 0; z < sz && emptyLayer; ++z)
+    for (size_t y = 0; y < sy && emptyLayer; ++y)
+      for (size_t x = 0; x < sx; x += border(y, z) ? 1 : sx - 1) {
+        uint8_t& c = cells[z * plane + y * sx + x];
+        if (c & FILLED) {
+          emptyLayer = false;
+          break;
+        }
+        c = OUTSIDE;
+      }
+  if (!emptyLayer) {
+    // Cubes on the layer: from the first corner, cell by cell.
+    for (uint8_t& c : cells) c &= static_cast<uint8_t>(~OUTSIDE);
+    std::vector<glm::ivec3> stack{lo};
+    cells[Index(lo)] |= OUTSIDE;
+    static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0),  glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
+                                                 glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1),  glm::ivec3(0, 0, -1)};
+    while (!stack.empty()) {
+      const glm::ivec3 cell = stack.back();
+      stack.pop_back();
+      for (const glm::ivec3& step : STEPS) {
+        const glm::ivec3 next = cell + step;
+        if (!Contains(next)) continue;
+        uint8_t& c = cells[Index(next)];
+        if (c != 0) continue;  // a cube, or flooded already
+        c = OUTSIDE;
+        stack.push_back(next);
+      }
     }
+    return;
+  }
+  std::vector<size_t> stack;
+  const auto visit = [&](size_t i) {
+    uint8_t& c = cells[i];
+    if (c != 0) return;  // a cube, or flooded already
+    c = OUTSIDE;
+    stack.push_back(i);
+  };
+  // The inner cells next to the layer start it.
+  const auto inner = [&](size_t y, size_t z) { return y == 1 || z == 1 || y + 2 == sy || z + 2 == sz; };
+  for (size_t z = 1; z + 1 < sz; ++z)
+    for (size_t y = 1; y + 1 < sy; ++y)
+      for (size_t x = 1; x + 1 < sx; x += inner(y, z) ? 1 : std::max<size_t>(1, sx - 3)) visit(z * plane + y * sx + x);
+  while (!stack.empty()) {
+    const size_t i = stack.back();
+    stack.pop_back();
+    visit(i + 1);
+    visit(i - 1);
+    visit(i + sx);
+    visit(i - sx);
+    visit(i + plane);
+    visit(i - plane);
   }
 }
 

@@ -40,7 +40,8 @@ class SightGrid {
 
   // An empty box from lo, size cells a side each way.
   void Reset(const glm::ivec3& from, const glm::ivec3& extent);
-  // Marks the empty cells joined to the box's first corner (which must be empty), face to face.
+  // Marks the empty cells joined to the outside face to face: from the box's outer layer when
+  // that is empty (as it is a cell wider than the cubes), else from its first corner.
   void FloodOutside();
   // Whether the face of the cube in `cell` toward `face` (an axis direction) can be seen along
   // one of the camera's view directions.
