@@ -212,7 +212,7 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   if (options.maxCubes > 0 && cubes.size() > options.maxCubes) why = GridModelFault::TooBig;
   if (why == GridModelFault::TooBig)
     return engine::MakeError("about " + std::to_string(cubes.size()) + " cubes is more than the " +
-                             std::to_string(options.maxCubes) + " allowed: use a lower resolution");
+                             std::to_string(options.maxCubes) + " allowed");
   if (!progress(0.75f)) return Cancelled(name);
 
   // Faces in the template's order, the first one a player can look at leading the list (the
