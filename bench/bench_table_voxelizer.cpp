@@ -134,12 +134,23 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
   }
   for (auto _ : state) {
     voxelizer::VoxelizerOptions options = it->command.voxelizer;
-    // CPU time, the least of several runs: the machine is shared, and a short run's wall time
-    // moved by a third between runs.
-    options.resolution = 64;
-    const RunCost small = Voxelize(*source, options, 7, error);
-    options.resolution = 256;
-    const RunCost large = Voxelize(*source, options, 2, error);
+    // CPU time, the least of several runs taken in turns (the machine is shared, and the load
+    // comes in bursts: the short run's least of seven in a row moved by 75 % between runs).
+    RunCost small{1e9, 0, 0, 1e9};
+    RunCost large{1e9, 0, 0, 1e9};
+    bool failed = false;
+    for (int round = 0; round < 3 && !failed; ++round) {
+      options.resolution = 64;
+      const RunCost s = Voxelize(*source, options, 3, error);
+      failed = s.cubes == 0;
+      if (!failed && s.cpuSeconds < small.cpuSeconds) small = s;
+      if (failed || round == 2) continue;
+      options.resolution = 256;
+      const RunCost l = Voxelize(*source, options, 1, error);
+      failed = l.cubes == 0;
+      if (!failed && l.cpuSeconds < large.cpuSeconds) large = l;
+    }
+    if (failed) small.cubes = 0;
     if (small.cubes == 0 || large.cubes == 0) {
       state.SkipWithError(error.c_str());
       return;
@@ -150,7 +161,7 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
                           smallPerCube * 1e6, "us/cube", Goal::AtMost, 1.5,
                           std::to_string(large.cubes) + " vs " + std::to_string(small.cubes) + " cubes, " +
                               std::to_string(large.cpuSeconds).substr(0, 5) + " s vs " +
-                              std::to_string(small.cpuSeconds).substr(0, 5) + " s of CPU (least of 2 and 7 runs)"});
+                              std::to_string(small.cpuSeconds).substr(0, 5) + " s of CPU (least of 2 and 9 runs, in turns)"});
   }
 }
 BENCHMARK(BM_TableVoxelizerGrowth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
