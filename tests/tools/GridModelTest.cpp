@@ -1,18 +1,14 @@
 // A voxel grid made into a model asset directly (GridModel) against the same grid built cube by
 // cube in the scene by the scanning tool: the assets must match to the byte, and the direct
-// build must keep the player's limits, its progress and its cancel. The sight grid's leaps must
-// see what its cell-by-cell walks see.
+// build must keep the player's limits, its progress and its cancel.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 
 #include "support/VoxWriter.h"
 #include "tools/VoxelizerFixture.h"
-#include "game/model/CubeTemplate.h"
 #include "voxelizer/GridModel.h"
-#include "voxelizer/SightGrid.h"
 #include "voxelizer/VoxReader.h"
 
 namespace voxelizer_tests {
@@ -195,46 +191,6 @@ TEST_F(GridModelTest, LimitsCountTheCubesLeftAndProgressAndCancelWork) {
 
   EXPECT_FALSE(voxelizer::BuildGridModel({}, {}, &fault).Ok());
   EXPECT_EQ(fault, voxelizer::GridModelFault::Empty);
-}
-
-}  // namespace
-}  // namespace voxelizer_tests
-
-namespace voxelizer_tests {
-namespace {
-
-TEST(SightGridTest, LeapingThroughEmptySpaceSeesWhatWalkingCellByCellSees) {
-  // A sparse, lumpy 22-cube grid with a cavity: every face toward an empty cell, both ways.
-  Lcg r{5};
-  voxelizer::SightGrid walking;
-  walking.Reset(glm::ivec3(-1), glm::ivec3(24));
-  for (int z = 0; z < 22; ++z)
-    for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 22; ++x) {
-        const glm::vec3 d = glm::vec3(x, y, z) - 10.5f;
-        const bool shell = glm::dot(d, d) < 110.0f && glm::dot(d, d) > 40.0f;
-        if (shell ? r.Next() % 7 != 0 : r.Next() % 23 == 0) walking.SetFilled({x, y, z}, true);
-      }
-  voxelizer::SightGrid leaping = walking;
-  walking.leapAfterStepsPerCell = std::numeric_limits<size_t>::max() / 1024;
-  leaping.leapAfterStepsPerCell = 0;
-  walking.FloodOutside();
-  leaping.FloodOutside();
-  size_t seen = 0;
-  size_t unseen = 0;
-  for (int z = 0; z < 22; ++z)
-    for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 22; ++x)
-        for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT; ++f) {
-          const glm::ivec3 cell(x, y, z);
-          const glm::vec3 face = tessera::CubeTemplate::FaceDirection(f);
-          if (!walking.Filled(cell) || walking.Filled(cell + glm::ivec3(face))) continue;
-          const bool expected = walking.FaceSeen(cell, face);
-          ASSERT_EQ(leaping.FaceSeen(cell, face), expected) << x << " " << y << " " << z << " face " << f;
-          ++(expected ? seen : unseen);
-        }
-  EXPECT_GT(seen, 100u);
-  EXPECT_GT(unseen, 100u);
 }
 
 }  // namespace

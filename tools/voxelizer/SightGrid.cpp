@@ -9,14 +9,10 @@ namespace voxelizer {
 void SightGrid::Reset(const glm::ivec3& from, const glm::ivec3& extent) {
   lo = from;
   size = extent;
-  distanceReady_ = false;
-  walkedSteps_ = 0;
   cells.assign(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * static_cast<size_t>(size.z), 0);
 }
 
 void SightGrid::FloodOutside() {
-  distanceReady_ = false;
-  walkedSteps_ = 0;
   for (uint8_t& c : cells) c &= static_cast<uint8_t>(~OUTSIDE);
   if (cells.empty()) return;
   const auto sx = static_cast<size_t>(size.x);
@@ -207,68 +203,11 @@ bool SightGrid::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
     if (walk.step[static_cast<int>(a)] != 0 &&
         static_cast<size_t>(left[a]) < walk.nthStep[a].size())
       end = std::min<size_t>(end, walk.nthStep[a][static_cast<size_t>(left[a])]);
-  const int32_t* offsets = walk.offsets.data();
-  if (distanceReady_) {
-    // No cube is nearer than the distance, and a step moves a walk one cell: the walk's next
-    // `distance` cells are empty.
-    const uint8_t* distance = distance_.data() + base;
-    for (size_t i = 0; i < end;) {
-      const uint8_t d = distance[offsets[i]];
-      if (d == 0) return false;
-      i += d;
-    }
-    return true;
-  }
   const uint8_t* from = cells.data() + base;
-  size_t i = 0;
-  while (i < end && !(from[offsets[i]] & FILLED)) ++i;
-  walkedSteps_ += i;
-  // Long walks over a big grid: from here on they leap through empty space.
-  if (walkedSteps_ >= leapAfterStepsPerCell * cells.size()) MakeDistance();
-  return i == end;
-}
-
-void SightGrid::MakeDistance() const {
-  // The chessboard distance to the nearest cube, capped, in two raster passes over the 26
-  // neighbours (exact for this distance).
-  const int sx = size.x;
-  const int sy = size.y;
-  const int sz = size.z;
-  distance_.assign(cells.size(), 255);
-  for (size_t i = 0; i < cells.size(); ++i)
-    if (cells[i] & FILLED) distance_[i] = 0;
-  const auto pass = [&](int sign) {
-    const int z0 = sign > 0 ? 0 : sz - 1;
-    const int y0 = sign > 0 ? 0 : sy - 1;
-    const int x0 = sign > 0 ? 0 : sx - 1;
-    for (int z = z0; z >= 0 && z < sz; z += sign)
-      for (int y = y0; y >= 0 && y < sy; y += sign)
-        for (int x = x0; x >= 0 && x < sx; x += sign) {
-          const size_t at = (static_cast<size_t>(z) * static_cast<size_t>(sy) + static_cast<size_t>(y)) *
-                                static_cast<size_t>(sx) +
-                            static_cast<size_t>(x);
-          int best = distance_[at];
-          if (best == 0) continue;
-          // The neighbours already passed: the plane behind, the row behind, the cell behind.
-          for (int dz = -1; dz <= 0; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-              for (int dx = -1; dx <= 1; ++dx) {
-                if (dz == 0 && (dy > 0 || (dy == 0 && dx >= 0))) continue;
-                const int nx = x + dx * sign;
-                const int ny = y + dy * sign;
-                const int nz = z + dz * sign;
-                if (nx < 0 || ny < 0 || nz < 0 || nx >= sx || ny >= sy || nz >= sz) continue;
-                const size_t n = (static_cast<size_t>(nz) * static_cast<size_t>(sy) + static_cast<size_t>(ny)) *
-                                     static_cast<size_t>(sx) +
-                                 static_cast<size_t>(nx);
-                best = std::min(best, distance_[n] + 1);
-              }
-          distance_[at] = static_cast<uint8_t>(std::min(best, 255));
-        }
-  };
-  pass(1);
-  pass(-1);
-  distanceReady_ = true;
+  const int32_t* offsets = walk.offsets.data();
+  for (size_t i = 0; i < end; ++i)
+    if (from[offsets[i]] & FILLED) return false;
+  return true;
 }
 
 }  // namespace voxelizer

@@ -47,11 +47,6 @@ class SightGrid {
   // one of the camera's view directions.
   [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
 
-  // Sight lines look cell by cell until they have taken this many steps a cell of the grid;
-  // then the distance to the nearest cube is worked out once and they leap through empty space
-  // (the same answers, found sooner on a big grid).
-  size_t leapAfterStepsPerCell = 8;
-
   // Where the camera can look from.
   static const std::vector<glm::vec3>& ViewDirections();
 
@@ -69,17 +64,11 @@ class SightGrid {
   static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
                                  size_t maxSteps, const glm::ivec3& gridSize);
   [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, size_t base) const;
-  void MakeDistance() const;
 
   // Per face direction, per view direction and origin on the face; for walks of sightSteps_.
   mutable std::vector<std::vector<SightWalk>> sightWalks_;
   mutable size_t sightSteps_ = 0;
   mutable glm::ivec3 sightGrid_{0};
-  // Per cell, the chessboard distance to the nearest cube (0 on a cube, at most 255), for the
-  // cubes as they were at the last FloodOutside.
-  mutable std::vector<uint8_t> distance_;
-  mutable bool distanceReady_ = false;
-  mutable size_t walkedSteps_ = 0;
 };
 
 }  // namespace voxelizer
