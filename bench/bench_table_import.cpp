@@ -73,9 +73,10 @@ std::string WriteVoxBall(const std::string& folder, int side, int across) {
     for (int y = 0; y < across; ++y)
       for (int z = 0; z < across; ++z)
         if ((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c) <= c * c) {
-          xyzi.insert(xyzi.end(), {static_cast<uint8_t>(from + x), static_cast<uint8_t>(from + y),
-                                   static_cast<uint8_t>(from + z),
-                                   static_cast<uint8_t>(1 + (x * 4 / across) + 4 * (z * 2 / across))});
+          xyzi.insert(xyzi.end(),
+                      {static_cast<uint8_t>(from + x), static_cast<uint8_t>(from + y),
+                       static_cast<uint8_t>(from + z),
+                       static_cast<uint8_t>(1 + (x * 4 / across) + 4 * (z * 2 / across))});
           ++count;
         }
   for (int i = 0; i < 4; ++i) xyzi[static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
@@ -157,7 +158,9 @@ void Import(benchmark::State& state, const std::string& figureName, bool mesh) {
 }
 
 void BM_TableImportMesh(benchmark::State& state) { Import(state, "import: 100 000-triangle textured mesh, medium", true); }
-void BM_TableImportVox(benchmark::State& state) { Import(state, "import: .vox of 256 a side, a ball 200 across", false); }
+void BM_TableImportVox(benchmark::State& state) {
+  Import(state, "import: .vox of 256 a side, a ball 200 across", false);
+}
 
 BENCHMARK(BM_TableImportMesh)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_TableImportVox)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -2,7 +2,7 @@
 // (assets/sources/manifest; scripts/fetch-sources puts them in .cache/sources, and without them
 // these cases report themselves skipped):
 //   voxelizer  seconds and rays per second of each source at its shipped settings, and how the
-//              CPU cost per cube grows from 64 to 256 cubes across (goal: at most 1.5, linear in cubes)
+//              CPU cost per cube grows from 64 to 256 across (goal: at most 1.5, linear in cubes)
 //   ray cast   our mesh ray cast (Physics::Raycast on a MeshCollider, as the voxelizer casts)
 //              against Embree's rtcIntersect1 on the same mesh and the same rays, single rays on
 //              one thread (goal: at least half of Embree's throughput). Built only with Embree.
@@ -157,11 +157,12 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
     }
     const double smallPerCube = small.cpuSeconds / static_cast<double>(small.cubes);
     const double largePerCube = large.cpuSeconds / static_cast<double>(large.cubes);
-    bench::Report(state, {"voxelizer: cost per cube, Teapot at 256 across / at 64", largePerCube * 1e6,
-                          smallPerCube * 1e6, "us/cube", Goal::AtMost, 1.5,
-                          std::to_string(large.cubes) + " vs " + std::to_string(small.cubes) + " cubes, " +
-                              std::to_string(large.cpuSeconds).substr(0, 5) + " s vs " +
-                              std::to_string(small.cpuSeconds).substr(0, 5) + " s of CPU (least of 2 and 9 runs, in turns)"});
+    bench::Report(state, {"voxelizer: cost per cube, Teapot at 256 across / at 64",
+                          largePerCube * 1e6, smallPerCube * 1e6, "us/cube", Goal::AtMost, 1.5,
+                          std::to_string(large.cubes) + " vs " + std::to_string(small.cubes) +
+                              " cubes, " + std::to_string(large.cpuSeconds).substr(0, 5) +
+                              " s vs " + std::to_string(small.cpuSeconds).substr(0, 5) +
+                              " s of CPU (least of 2 and 9 runs, in turns)"});
   }
 }
 BENCHMARK(BM_TableVoxelizerGrowth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

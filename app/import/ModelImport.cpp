@@ -135,10 +135,11 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
     if (!grid) return Fault(file, grid.ErrorMessage());
     kind = ImportFault::TooBig;
     const voxelizer::RunLimits limits = PlayerLimits();
-    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross; across > limits.maxCubesAcross)
-      return Fault(file, std::to_string(static_cast<long long>(across)) +
-                             " cubes across is more than the " +
-                             std::to_string(static_cast<long long>(limits.maxCubesAcross)) + " allowed");
+    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross;
+        across > limits.maxCubesAcross)
+      return Fault(
+          file, std::to_string(static_cast<long long>(across)) + " cubes across is more than the " +
+                    std::to_string(static_cast<long long>(limits.maxCubesAcross)) + " allowed");
     voxelizer::GridModelOptions build;
     build.modelName = options.modelName;
     build.maxColors = options.maxColors;

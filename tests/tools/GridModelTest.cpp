@@ -24,7 +24,7 @@ struct Lcg {
 };
 
 engine::Color Shade(uint32_t i) {
-  static constexpr uint8_t RGB[6][3] = {{220, 40, 40}, {40, 200, 60}, {50, 80, 230},
+  static constexpr uint8_t RGB[6][3] = {{220, 40, 40},  {40, 200, 60}, {50, 80, 230},
                                         {230, 210, 40}, {225, 45, 45}, {150, 60, 200}};
   const auto* c = RGB[i % 6];
   return engine::FromRGBA8(c[0], c[1], c[2], 255);
@@ -56,7 +56,8 @@ voxelizer::VoxGrid HollowBoxWithWellAndLooseVoxel() {
         const bool thick = x <= 1 || y <= 1 || z <= 1 || x >= 8 || y >= 8 || z >= 8;
         const bool well = x == 4 && z == 4 && y >= 2;
         const bool tunnel = y == 5 && z == 5 && x <= 1;
-        if ((shell || thick) && !well && !tunnel) g.cells.push_back({{x, y, z}, Shade(r.Next() % 5)});
+        if ((shell || thick) && !well && !tunnel)
+          g.cells.push_back({{x, y, z}, Shade(r.Next() % 5)});
       }
   g.cells.push_back({{5, 5, 5}, Shade(5)});
   g.cells.push_back({{0, 0, 0}, Shade(2)});
@@ -83,14 +84,16 @@ voxelizer::VoxGrid Ball(int across, uint32_t colours) {
     for (int y = 0; y < across; ++y)
       for (int x = 0; x < across; ++x) {
         const glm::vec3 d = glm::vec3(x, y, z) - c;
-        if (glm::dot(d, d) <= c * c) g.cells.push_back({{x - 5, y + 3, z}, Shade(r.Next() % colours)});
+        if (glm::dot(d, d) <= c * c)
+          g.cells.push_back({{x - 5, y + 3, z}, Shade(r.Next() % colours)});
       }
   return g;
 }
 
 class GridModelTest : public VoxelizerFixture {
  protected:
-  tessera::ModelAsset ThroughTheScene(const voxelizer::VoxGrid& grid, const voxelizer::VoxelizerOptions& options) {
+  tessera::ModelAsset ThroughTheScene(const voxelizer::VoxGrid& grid,
+                                      const voxelizer::VoxelizerOptions& options) {
     const auto setup = voxelizer::BuildVoxelizer(scene(), grid, options);
     auto run = voxelizer::RunVoxelizer(*engine, setup);
     EXPECT_TRUE(run.Ok()) << (run.Ok() ? "" : run.ErrorMessage());
@@ -133,7 +136,8 @@ TEST_F(GridModelTest, TheDirectBuildGivesTheSceneBuildsAssetToTheByte) {
       const tessera::GroupAsset& a = asset->groups[g];
       const tessera::GroupAsset& b = scene.groups[g];
       ASSERT_EQ(a.cubes.size(), b.cubes.size()) << c.name << " group " << g;
-      for (size_t i = 0; i < b.cubes.size(); ++i) ASSERT_EQ(a.cubes[i], b.cubes[i]) << c.name << " group " << g << " cube " << i;
+      for (size_t i = 0; i < b.cubes.size(); ++i)
+        ASSERT_EQ(a.cubes[i], b.cubes[i]) << c.name << " group " << g << " cube " << i;
       EXPECT_EQ(a.blocks, b.blocks) << c.name << " group " << g;
       EXPECT_EQ(a, b) << c.name << " group " << g;
     }

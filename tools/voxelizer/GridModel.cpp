@@ -66,7 +66,8 @@ double GridModelBytes(const VoxGrid& grid) {
   return box.x * box.y * box.z * 5.0 + static_cast<double>(grid.cells.size()) * 4.2;
 }
 
-engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const GridModelOptions& options,
+engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
+                                                   const GridModelOptions& options,
                                                    GridModelFault* fault) {
   GridModelFault ignored = GridModelFault::None;
   GridModelFault& why = fault ? *fault : ignored;
@@ -81,12 +82,14 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
     return !(options.cancel && options.cancel->load(std::memory_order_relaxed));
   };
   if (grid.cells.empty()) why = GridModelFault::Empty;
-  if (grid.cells.empty()) return engine::MakeError("model '" + name + "' has no cubes: nothing of the source was hit");
+  if (grid.cells.empty())
+    return engine::MakeError("model '" + name + "' has no cubes: nothing of the source was hit");
   if (options.maxBytes > 0 && GridModelBytes(grid) > options.maxBytes) why = GridModelFault::TooBig;
   if (why == GridModelFault::TooBig)
-    return engine::MakeError("needs about " + std::to_string(static_cast<long long>(GridModelBytes(grid) / 1048576.0)) +
-                             " MB, more than the " + std::to_string(static_cast<long long>(options.maxBytes / 1048576.0)) +
-                             " MB allowed");
+    return engine::MakeError(
+        "needs about " + std::to_string(static_cast<long long>(GridModelBytes(grid) / 1048576.0)) +
+        " MB, more than the " +
+        std::to_string(static_cast<long long>(options.maxBytes / 1048576.0)) + " MB allowed");
 
   // The same fit as the scanning tool's: x and z within -0.5..0.5, y from 0 up to 1.
   glm::ivec3 lo(std::numeric_limits<int>::max());
@@ -116,7 +119,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
     for (size_t i = 0; i < grid.cells.size(); ++i) {
       const engine::Color& color = grid.cells[i].color;
       if (!lastColor || !(color == *lastColor)) {
-        const auto [it, added] = shadeIndex.try_emplace(Key8(color), static_cast<uint32_t>(shades.size()));
+        const auto [it, added] =
+            shadeIndex.try_emplace(Key8(color), static_cast<uint32_t>(shades.size()));
         if (added) shades.push_back({Quantize8Bit(color), 0, {}});
         last = it->second;
         lastColor = &color;
@@ -132,15 +136,19 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
     palette = quantizer.BuildPalette(options.maxColors);
   }
   for (Shade& shade : shades)
-    shade.mapped = palette.empty() ? shade.quantized : ColorQuantizer::Nearest(palette, shade.quantized);
+    shade.mapped =
+        palette.empty() ? shade.quantized : ColorQuantizer::Nearest(palette, shade.quantized);
   const Faces faces;
   // Cells side by side in the box are this far apart in its arrays, face by face.
   const glm::ivec3 box = hi - lo + 3;
   std::array<ptrdiff_t, CubeTemplate::FACE_COUNT> apart{};
   for (size_t f = 0; f < apart.size(); ++f)
     apart[f] = faces.step[f].x + (static_cast<ptrdiff_t>(faces.step[f].y) +
-                                  static_cast<ptrdiff_t>(faces.step[f].z) * box.y) * box.x;
-  const auto neighbour = [&](size_t at, size_t f) { return static_cast<size_t>(static_cast<ptrdiff_t>(at) + apart[f]); };
+                                  static_cast<ptrdiff_t>(faces.step[f].z) * box.y) *
+                                     box.x;
+  const auto neighbour = [&](size_t at, size_t f) {
+    return static_cast<size_t>(static_cast<ptrdiff_t>(at) + apart[f]);
+  };
 
   // The cells as a box one wider on every side: the sight grid, and the voxel that makes each
   // cell's cube (the first of a cell; a later one's colour is ignored). Colour groups come in the
@@ -151,7 +159,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   std::vector<uint32_t> shadeGroup(shades.size(), NONE);
   std::vector<engine::Color> groupColors;
   for (size_t i = 0; i < grid.cells.size(); ++i) {
-    if (i % 65536 == 0 && !progress(0.4f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+    if (i % 65536 == 0 &&
+        !progress(0.4f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
       return Cancelled(name);
     uint32_t& slot = cubeAt[sight.Index(grid.cells[i].cell - lo)];
     if (slot != NONE) continue;
@@ -173,14 +182,16 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   std::vector<Cube> cubes;
   std::vector<bool> kept(grid.cells.size(), false);
   for (size_t i = 0; i < grid.cells.size(); ++i) {
-    if (i % 65536 == 0 && !progress(0.5f + 0.2f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+    if (i % 65536 == 0 &&
+        !progress(0.5f + 0.2f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
       return Cancelled(name);
     const glm::ivec3 cell = grid.cells[i].cell - lo;
     const size_t at = sight.Index(cell);
     if (cubeAt[at] != i) continue;
     uint8_t seenFace = 0;
     for (size_t f = 0; f < faces.step.size() && seenFace == 0; ++f)
-      if ((sight.cells[neighbour(at, f)] & SightGrid::OUTSIDE) && sight.FaceSeen(cell, faces.direction[f]))
+      if ((sight.cells[neighbour(at, f)] & SightGrid::OUTSIDE) &&
+          sight.FaceSeen(cell, faces.direction[f]))
         seenFace = static_cast<uint8_t>(1u << f);
     if (seenFace == 0) continue;
     kept[i] = true;
@@ -219,7 +230,9 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   // hint turns the camera to it).
   const auto facesOf = [&](const Cube& cube) {
     const glm::vec3 first = glm::normalize(faces.direction[cube.face]);
-    const auto open = [&](const glm::vec3& d) { return sight.Outside(cube.cell + glm::ivec3(glm::round(d))); };
+    const auto open = [&](const glm::vec3& d) {
+      return sight.Outside(cube.cell + glm::ivec3(glm::round(d)));
+    };
     std::vector<glm::vec3> list;
     if (open(first)) list.push_back(first);
     for (const glm::vec3& d : faces.direction)
@@ -263,7 +276,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
       a.visibleFaces = facesOf(cube);
       a.visibleFace = a.visibleFaces.front();
       for (const glm::vec3& d : a.visibleFaces)
-        if (const int f = CubeTemplate::FaceFromDirection(d); f >= 0) a.faceMask = static_cast<uint8_t>(a.faceMask | (1u << f));
+        if (const int f = CubeTemplate::FaceFromDirection(d); f >= 0)
+          a.faceMask = static_cast<uint8_t>(a.faceMask | (1u << f));
       group.listCubeRemains.push_back(static_cast<int>(group.cubes.size()));
       group.cubes.push_back(std::move(a));
     }
@@ -277,7 +291,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
   // starts one; the numbering runs on over the groups and steps back when two blocks merge.
   // cubeAt still holds every cube left by its cell.
   const auto boxIndex = [&](const glm::ivec3& c) {
-    return (static_cast<size_t>(c.z + 1) * static_cast<size_t>(box.y) + static_cast<size_t>(c.y + 1)) *
+    return (static_cast<size_t>(c.z + 1) * static_cast<size_t>(box.y) +
+            static_cast<size_t>(c.y + 1)) *
                static_cast<size_t>(box.x) +
            static_cast<size_t>(c.x + 1);
   };
@@ -338,7 +353,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
       block.color = engine::Color{0, 0, 0, 0};
       group.blocks.push_back(std::move(block));
     }
-    for (size_t c = 0; c < group.cubes.size(); ++c) group.cubes[c].block = place[static_cast<size_t>(blockOf[c])];
+    for (size_t c = 0; c < group.cubes.size(); ++c)
+      group.cubes[c].block = place[static_cast<size_t>(blockOf[c])];
   }
   if (!progress(0.9f)) return Cancelled(name);
 
@@ -359,7 +375,8 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const Gr
     asset.delayTime = options.setupDelay;
   } else {
     std::vector<size_t> childCounts;
-    for (const tessera::GroupAsset& group : asset.groups) childCounts.push_back(group.cubes.size() + 2 + group.blocks.size());
+    for (const tessera::GroupAsset& group : asset.groups)
+      childCounts.push_back(group.cubes.size() + 2 + group.blocks.size());
     childCounts.push_back(0);  // the plate
     const VoxelizationTest::SetupPace pace = VoxelizationTest::PaceSetup(childCounts);
     asset.numberOfCubeEachSetting = pace.numberOfCubeEachSetting;

@@ -18,7 +18,7 @@ namespace voxelizer {
 
 struct GridModelOptions {
   std::string modelName = "NewModel";
-  int maxColors = 0;     // 0: every distinct 8-bit colour is a group
+  int maxColors = 0;      // 0: every distinct 8-bit colour is a group
   float setupDelay = -1;  // as VoxelizerOptions::setupDelay
   // Refused when more cubes than this can be seen (0: no limit), or when the work would take
   // more memory than maxBytes (0: no limit); both are checked before the model is assembled.
@@ -36,7 +36,8 @@ struct GridModelOptions {
 // Why a build failed, beside the message.
 enum class GridModelFault { None, TooBig, Cancelled, Empty };
 
-engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid, const GridModelOptions& options,
+engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
+                                                   const GridModelOptions& options,
                                                    GridModelFault* fault = nullptr);
 
 }  // namespace voxelizer

@@ -9,7 +9,8 @@ namespace voxelizer {
 void SightGrid::Reset(const glm::ivec3& from, const glm::ivec3& extent) {
   lo = from;
   size = extent;
-  cells.assign(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * static_cast<size_t>(size.z), 0);
+  cells.assign(
+      static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * static_cast<size_t>(size.z), 0);
 }
 
 void SightGrid::FloodOutside() {
@@ -19,7 +20,9 @@ void SightGrid::FloodOutside() {
   const auto sy = static_cast<size_t>(size.y);
   const auto sz = static_cast<size_t>(size.z);
   const size_t plane = sx * sy;
-  const auto border = [&](size_t y, size_t z) { return y == 0 || z == 0 || y + 1 == sy || z + 1 == sz; };
+  const auto border = [&](size_t y, size_t z) {
+    return y == 0 || z == 0 || y + 1 == sy || z + 1 == sz;
+  };
   // The box's outer layer is empty (it is a cell wider than the cubes), so all of it is outside
   // and the flood runs through the inner cells only, by index: every inner cell's six
   // neighbours are in the box.
@@ -39,8 +42,9 @@ void SightGrid::FloodOutside() {
     for (uint8_t& c : cells) c &= static_cast<uint8_t>(~OUTSIDE);
     std::vector<glm::ivec3> stack{lo};
     cells[Index(lo)] |= OUTSIDE;
-    static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0),  glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
-                                                 glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1),  glm::ivec3(0, 0, -1)};
+    static const std::array<glm::ivec3, 6> STEPS{glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0),
+                                                 glm::ivec3(0, 1, 0), glm::ivec3(0, -1, 0),
+                                                 glm::ivec3(0, 0, 1), glm::ivec3(0, 0, -1)};
     while (!stack.empty()) {
       const glm::ivec3 cell = stack.back();
       stack.pop_back();
@@ -63,10 +67,13 @@ void SightGrid::FloodOutside() {
     stack.push_back(i);
   };
   // The inner cells next to the layer start it.
-  const auto inner = [&](size_t y, size_t z) { return y == 1 || z == 1 || y + 2 == sy || z + 2 == sz; };
+  const auto inner = [&](size_t y, size_t z) {
+    return y == 1 || z == 1 || y + 2 == sy || z + 2 == sz;
+  };
   for (size_t z = 1; z + 1 < sz; ++z)
     for (size_t y = 1; y + 1 < sy; ++y)
-      for (size_t x = 1; x + 1 < sx; x += inner(y, z) ? 1 : std::max<size_t>(1, sx - 3)) visit(z * plane + y * sx + x);
+      for (size_t x = 1; x + 1 < sx; x += inner(y, z) ? 1 : std::max<size_t>(1, sx - 3))
+        visit(z * plane + y * sx + x);
   while (!stack.empty()) {
     const size_t i = stack.back();
     stack.pop_back();
@@ -124,8 +131,9 @@ bool SightGrid::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const {
       n[f / 2] = f % 2 == 0 ? 1.0f : -1.0f;
       for (const glm::vec3& d : ViewDirections())
         if (glm::dot(d, n) >= 0.2f) lists[static_cast<size_t>(f)].push_back(d);
-      std::stable_sort(lists[static_cast<size_t>(f)].begin(), lists[static_cast<size_t>(f)].end(),
-                       [&](const glm::vec3& a, const glm::vec3& b) { return glm::dot(a, n) > glm::dot(b, n); });
+      std::stable_sort(
+          lists[static_cast<size_t>(f)].begin(), lists[static_cast<size_t>(f)].end(),
+          [&](const glm::vec3& a, const glm::vec3& b) { return glm::dot(a, n) > glm::dot(b, n); });
     }
     return lists;
   }();
@@ -133,9 +141,9 @@ bool SightGrid::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const {
   // The walk from every cell is the same sequence of steps (the origins sit at the same place in
   // each cell, in quarters that floats hold exactly), so each sequence is worked out once per run
   // and a sight line is then a run of index steps over the byte grid.
-  const size_t maxSteps = std::min<size_t>(MAX_SIGHT_STEPS, static_cast<size_t>(size.x) +
-                                                                static_cast<size_t>(size.y) +
-                                                                static_cast<size_t>(size.z));
+  const size_t maxSteps =
+      std::min<size_t>(MAX_SIGHT_STEPS, static_cast<size_t>(size.x) + static_cast<size_t>(size.y) +
+                                            static_cast<size_t>(size.z));
   if (sightSteps_ != maxSteps || sightGrid_ != size || sightWalks_.size() != 6) {
     sightWalks_.assign(6, {});
     sightSteps_ = maxSteps;
@@ -160,8 +168,8 @@ bool SightGrid::FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const {
 }
 
 SightGrid::SightWalk SightGrid::MakeSightWalk(glm::ivec3 at, const glm::vec3& origin,
-                                                            const glm::vec3& d, size_t maxSteps,
-                                                            const glm::ivec3& gridSize) {
+                                              const glm::vec3& d, size_t maxSteps,
+                                              const glm::ivec3& gridSize) {
   // A cell walk (one step per boundary crossed, in cell units) from a cell at the grid's origin,
   // kept as the grid index each step reaches.
   SightWalk walk;
@@ -188,8 +196,7 @@ SightGrid::SightWalk SightGrid::MakeSightWalk(glm::ivec3 at, const glm::vec3& or
   return walk;
 }
 
-bool SightGrid::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
-                                      size_t base) const {
+bool SightGrid::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, size_t base) const {
   // Steps the walk can take along each axis before the next one leaves the grid.
   std::array<int, 3> left{};
   for (int a = 0; a < 3; ++a)

@@ -30,8 +30,12 @@ class SightGrid {
                static_cast<size_t>(size.x) +
            static_cast<size_t>(d.x);
   }
-  [[nodiscard]] bool Filled(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & FILLED); }
-  [[nodiscard]] bool Outside(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & OUTSIDE); }
+  [[nodiscard]] bool Filled(const glm::ivec3& c) const {
+    return Contains(c) && (cells[Index(c)] & FILLED);
+  }
+  [[nodiscard]] bool Outside(const glm::ivec3& c) const {
+    return Contains(c) && (cells[Index(c)] & OUTSIDE);
+  }
   void SetFilled(const glm::ivec3& c, bool filled) {
     if (!Contains(c)) return;
     uint8_t& v = cells[Index(c)];
@@ -63,7 +67,8 @@ class SightGrid {
   };
   static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
                                  size_t maxSteps, const glm::ivec3& gridSize);
-  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, size_t base) const;
+  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
+                                    size_t base) const;
 
   // Per face direction, per view direction and origin on the face; for walks of sightSteps_.
   mutable std::vector<std::vector<SightWalk>> sightWalks_;

@@ -366,7 +366,8 @@ void VoxelizationTest::CloseSurface() {
       bool seen = false;
       for (int f = 0; f < tessera::CubeTemplate::FACE_COUNT && !seen; ++f) {
         const glm::vec3 direction = tessera::CubeTemplate::FaceDirection(f);
-        seen = dense_.Outside(cell + glm::ivec3(glm::round(direction))) && dense_.FaceSeen(cell, direction);
+        seen = dense_.Outside(cell + glm::ivec3(glm::round(direction))) &&
+               dense_.FaceSeen(cell, direction);
         if (seen) seenFaces[CubePositionIndex::KeyOf(cell)] |= static_cast<uint8_t>(1u << f);
       }
       if (!seen) hidden.push_back(cube);

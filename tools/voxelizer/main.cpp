@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
 
   if (auto paths = voxelizer::CheckOutputPaths(cl); !paths) return Fail(paths.ErrorMessage());
   ProgressBar bar(!cl.quiet && isatty(STDERR_FILENO));
-  const auto progress = [&bar](std::string_view phase, float fraction) { bar.Show(phase, fraction); };
+  const auto progress = [&bar](std::string_view phase, float fraction) {
+    bar.Show(phase, fraction);
+  };
   size_t cubes = 0;
   size_t groups = 0;
   size_t blocks = 0;
@@ -82,10 +84,11 @@ int main(int argc, char** argv) {
     auto grid = voxelizer::ReadVoxFile(cl.source);
     if (!grid) return Fail(grid.ErrorMessage());
     const voxelizer::RunLimits limits;
-    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross; across > limits.maxCubesAcross)
+    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross;
+        across > limits.maxCubesAcross)
       return Fail("'" + cl.source + "': " + std::to_string(static_cast<long long>(across)) +
-                  " cubes across is more than the " + std::to_string(static_cast<long long>(limits.maxCubesAcross)) +
-                  " allowed");
+                  " cubes across is more than the " +
+                  std::to_string(static_cast<long long>(limits.maxCubesAcross)) + " allowed");
     voxelizer::GridModelOptions options;
     options.modelName = cl.voxelizer.modelName;
     options.maxColors = cl.voxelizer.maxColors;
@@ -110,7 +113,8 @@ int main(int argc, char** argv) {
     for (const std::string& w : report.warnings) std::fprintf(stderr, "tessera-voxelize: warning: %s\n", w.c_str());
     if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*source, cl.voxelizer)); !fits)
       return Fail("'" + cl.source + "': " + fits.ErrorMessage() + " (see --resolution and --voxel-size)");
-    const voxelizer::VoxelizerSetup setup = voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
+    const voxelizer::VoxelizerSetup setup =
+        voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
     setup.tool->onProgress = progress;
     auto run = voxelizer::RunVoxelizer(engine, setup);
     bar.Done();
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
   }
   if (!cl.quiet)
     std::printf("%s: %zu cubes, %zu colour groups, %zu blocks, %.2f s (%llu rays, %.0f rays/s)\n",
-                cl.output.c_str(), cubes, groups, blocks, seconds, static_cast<unsigned long long>(rays),
+                cl.output.c_str(), cubes, groups, blocks, seconds,
+                static_cast<unsigned long long>(rays),
                 seconds > 0 ? static_cast<double>(rays) / seconds : 0.0);
   return 0;
 }
