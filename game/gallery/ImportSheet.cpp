@@ -4,9 +4,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "engine/core/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Task.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"
@@ -96,6 +98,43 @@ void ImportSheet::OpenHowTo() {
   Retire();
   file_.clear();
   Show(State::HowTo);
+}
+
+bool ImportSheet::CanChooseFiles() const {
+  const auto* services = GetEngine().Find<engine::DeviceServices>();
+  return startImport && services && services->CanChooseFiles();
+}
+
+void ImportSheet::ChooseFile() {
+  if (state_ == State::Making || state_ == State::Done) return;
+  if (chooserOpen_) return;  // the chooser is on screen already
+  if (!CanChooseFiles()) {
+    OpenHowTo();
+    return;
+  }
+  auto& services = GetEngine().Get<engine::DeviceServices>();
+  const std::string title = GetEngine().Get<engine::Localization>().GetTranslation(TITLE_PHRASE);
+  const std::vector<std::string> extensions(FILE_EXTENSIONS.begin(), FILE_EXTENSIONS.end());
+  const bool opened = services.OpenFileChooser(
+      title, extensions, [self = engine::Ref<ImportSheet>(this)](const engine::FileChoice& choice) {
+        ImportSheet* sheet = self.Get();
+        if (!sheet) return;  // the scene was built again meanwhile
+        sheet->chooserOpen_ = false;
+        switch (choice.outcome) {
+          case engine::FileChoice::Outcome::Chosen:
+            if (!choice.path.empty()) sheet->OpenFile(choice.path);
+            break;
+          case engine::FileChoice::Outcome::Unavailable:
+            sheet->OpenHowTo();
+            break;
+          case engine::FileChoice::Outcome::Cancelled:
+            break;
+        }
+      });
+  if (opened)
+    chooserOpen_ = true;
+  else
+    OpenHowTo();
 }
 
 void ImportSheet::ChooseSize(int index) {
@@ -229,6 +268,7 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
+  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && CanChooseFiles());
   if (auto* s = status.Get()) {
     s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
     s->phraseName = StatusPhrase();
