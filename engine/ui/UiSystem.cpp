@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -122,28 +123,38 @@ const UiSystem::Parts* UiSystem::FindParts(const SceneObject* owner) const {
   return it == parts_.end() ? nullptr : &it->second;
 }
 
+// A registration changes what a walk finds, and an unregistration may drop parts that the kept
+// walk's nodes point to: either way the next question walks again.
 void UiSystem::Register(RectTransform* c) {
   PartsFor(c->Owner()).rect = c;
+  MarkChanged();
 }
 void UiSystem::Register(Canvas* c) {
   PartsFor(c->Owner()).canvas = c;
+  MarkChanged();
 }
 void UiSystem::Register(CanvasGroup* c) {
   PartsFor(c->Owner()).group = c;
+  MarkChanged();
 }
 void UiSystem::Register(RectMask* c) {
   PartsFor(c->Owner()).mask = c;
+  MarkChanged();
 }
 void UiSystem::Register(Button* c) {
   PartsFor(c->Owner()).button = c;
+  MarkChanged();
 }
 void UiSystem::Register(ScrollArea* c) {
   PartsFor(c->Owner()).scroller = c;
+  MarkChanged();
 }
 void UiSystem::Register(LayoutGroup* c) {
   PartsFor(c->Owner()).layout = c;
+  MarkChanged();
 }
 void UiSystem::Register(Graphic* c) {
+  MarkChanged();
   Parts& p = PartsFor(c->Owner());
   if (p.graphic && p.graphic != c) {
     LogWarning("UI object '", c->Owner()->Name(), "' has two graphics; only the first is drawn");
@@ -153,6 +164,7 @@ void UiSystem::Register(Graphic* c) {
 }
 
 void UiSystem::Unregister(const SceneObject* owner, const void* component) {
+  MarkChanged();
   auto it = parts_.find(owner);
   if (it == parts_.end()) return;
   Parts& p = it->second;
@@ -171,6 +183,7 @@ void UiSystem::Unregister(const SceneObject* owner, const void* component) {
 }
 
 void UiSystem::CanvasEnabled(Canvas* c, bool enabled) {
+  MarkChanged();
   std::erase(canvases_, c);
   if (enabled) canvases_.push_back(c);
 }
@@ -239,6 +252,7 @@ float UiSystem::CanvasScaleOf(const SceneObject* object) const {
 // --- The walk ----------------------------------------------------------------------------
 
 void UiSystem::Walk(bool draw) {
+  walkKept_ = false;
   nodes_.clear();
   ambient_ = false;
   ambientRoot_ = nullptr;
@@ -369,6 +383,7 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
 
 const UiDrawList& UiSystem::BuildDrawList() {
   Walk(true);
+  KeepWalk();
   return drawList_;
 }
 
@@ -384,13 +399,86 @@ int UiSystem::HitNode(glm::vec2 p) const {
   return -1;
 }
 
-bool UiSystem::IsPointerOverUi(glm::vec2 screenPoint) {
+namespace {
+
+void Put(std::vector<uint32_t>& out, float v) {
+  uint32_t bits = 0;  // bits, not values: a NaN stays equal to itself
+  std::memcpy(&bits, &v, sizeof bits);
+  out.push_back(bits);
+}
+void Put(std::vector<uint32_t>& out, glm::vec2 v) {
+  Put(out, v.x);
+  Put(out, v.y);
+}
+
+}  // namespace
+
+void UiSystem::StampNodes(std::vector<uint32_t>& out) const {
+  // The fields that game code sets directly (no setter to tell us): layout, groups, hit flags.
+  out.clear();
+  for (const Node& n : nodes_) {
+    const Parts& p = *n.parts;
+    if (const RectTransform* r = p.rect) {
+      Put(out, r->anchorMin);
+      Put(out, r->anchorMax);
+      Put(out, r->pivot);
+      Put(out, r->anchoredPosition);
+      Put(out, r->sizeDelta);
+    }
+    if (const CanvasGroup* g = p.group) {
+      Put(out, g->alpha);
+      out.push_back(static_cast<uint32_t>(g->interactable) |
+                    static_cast<uint32_t>(g->blocksRaycasts) << 1 |
+                    static_cast<uint32_t>(g->ignoreParentGroups) << 2);
+    }
+    if (const Graphic* g = p.graphic) out.push_back(g->raycastTarget ? 1u : 0u);
+    if (const Canvas* c = p.canvas) {
+      Put(out, c->referenceResolution);
+      Put(out, c->matchWidthOrHeight);
+      out.push_back(static_cast<uint32_t>(c->sortOrder));
+    }
+    if (const LayoutGroup* l = p.layout) {
+      out.push_back(static_cast<uint32_t>(l->axis));
+      Put(out, l->cellSize);
+      Put(out, l->spacing);
+      Put(out, glm::vec2(l->padding.left, l->padding.right));
+      Put(out, glm::vec2(l->padding.top, l->padding.bottom));
+      out.push_back(static_cast<uint32_t>(l->columns));
+      out.push_back(l->fitContent ? 1u : 0u);
+    }
+  }
+}
+
+void UiSystem::KeepWalk() {
+  // Taken after the walk: its own layout writes are part of what it saw.
+  walkKept_ = true;
+  walkedFrame_ = engine_.time.frameCount;
+  walkedScene_ = &engine_.GetScene();
+  walkedChanges_ = walkedScene_->Changes();
+  walkedGeneration_ = generation_;
+  walkedScreen_ = ScreenSize();
+  StampNodes(stamp_);
+}
+
+void UiSystem::EnsureHitNodes() {
+  if (walkKept_ && walkedFrame_ == engine_.time.frameCount && walkedScene_ == &engine_.GetScene() &&
+      walkedChanges_ == walkedScene_->Changes() && walkedGeneration_ == generation_ &&
+      walkedScreen_ == ScreenSize()) {
+    StampNodes(scratch_);
+    if (scratch_ == stamp_) return;
+  }
+  ++hitWalks_;
   Walk(false);
+  KeepWalk();
+}
+
+bool UiSystem::IsPointerOverUi(glm::vec2 screenPoint) {
+  EnsureHitNodes();
   return HitNode(screenPoint) >= 0;
 }
 
 SceneObject* UiSystem::Raycast(glm::vec2 screenPoint) {
-  Walk(false);
+  EnsureHitNodes();
   const int n = HitNode(screenPoint);
   return n >= 0 ? nodes_[static_cast<size_t>(n)].object : nullptr;
 }
@@ -426,7 +514,7 @@ ScrollArea* UiSystem::ScrollerFor(int node, glm::vec2 direction) const {
 
 void UiSystem::PointerDown(glm::vec2 screenPoint, int pointerId) {
   PointerCancel(pointerId);
-  Walk(false);
+  EnsureHitNodes();
   Pointer p;
   p.id = pointerId;
   p.pressPosition = p.lastPosition = screenPoint;
@@ -459,7 +547,7 @@ void UiSystem::PointerMove(glm::vec2 screenPoint, int pointerId) {
     const float scale = p->target ? CanvasScaleOf(p->target.Get()) : 1.0f;
     if (glm::length(moved) > dragThreshold * scale) {
       p->dragging = true;
-      Walk(false);
+      EnsureHitNodes();
       int node = -1;
       for (size_t i = 0; i < nodes_.size() && p->target; ++i)
         if (nodes_[i].object == p->target.Get()) node = static_cast<int>(i);
@@ -482,7 +570,7 @@ void UiSystem::PointerMove(glm::vec2 screenPoint, int pointerId) {
   p->lastTime = now;
   if (Button* b = p->button.Get()) {
     // The pressed look follows the pointer in and out of the button.
-    Walk(false);
+    EnsureHitNodes();
     const int node = HitNode(screenPoint);
     b->pressed_ = node >= 0 && ButtonFor(node) == b;
   }
@@ -500,7 +588,7 @@ void UiSystem::PointerUp(glm::vec2 screenPoint, int pointerId) {
   Button* b = p.button.Get();
   if (!b) return;
   b->pressed_ = false;
-  Walk(false);
+  EnsureHitNodes();
   const int node = HitNode(screenPoint);
   if (node < 0 || ButtonFor(node) != b) return;
   int bn = node;
@@ -519,7 +607,7 @@ void UiSystem::PointerCancel(int pointerId) {
 
 void UiSystem::Scroll(glm::vec2 screenPoint, float steps) {
   if (steps == 0) return;
-  Walk(false);
+  EnsureHitNodes();
   const int node = HitNode(screenPoint);
   if (node < 0) return;
   if (ScrollArea* scroller = ScrollerFor(node, {0.0f, 1.0f})) scroller->ScrollWheel(steps);

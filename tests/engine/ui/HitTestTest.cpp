@@ -115,3 +115,72 @@ TEST_F(UiHitTest, InputAsksTheUiLayer) {
   EXPECT_TRUE(input.IsPointerOverUi({100, 150}));
   EXPECT_FALSE(input.IsPointerOverUi({100, 600}));
 }
+
+// The hit test is asked many times a frame: it walks the UI once and keeps the walk while nothing
+// it depends on changes, and every kind of change (a setter, a field set directly, a new frame)
+// still shows in the next answer.
+TEST_F(UiHitTest, OneWalkServesAFrameUntilTheUiChanges) {
+  auto* panel = MakeImage("panel", nullptr, {0.5f, 0.5f}, {200, 200});
+  auto* group = panel->Owner()->AddComponent<CanvasGroup>();
+  const glm::vec2 centre{360, 640};
+  const auto walksFor = [&](bool hit, const char* what) {
+    const uint64_t before = ui().HitWalks();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ui().IsPointerOverUi(centre), hit) << what;
+    EXPECT_EQ(ui().Raycast(centre) != nullptr, hit) << what;
+    return ui().HitWalks() - before;
+  };
+  EXPECT_EQ(walksFor(true, "built"), 1u);
+  EXPECT_EQ(walksFor(true, "unchanged"), 0u);
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool hit;
+  } changes[] = {
+      {"raycast target off", [&] { panel->raycastTarget = false; }, false},
+      {"raycast target on", [&] { panel->raycastTarget = true; }, true},
+      {"group stops blocking", [&] { group->blocksRaycasts = false; }, false},
+      {"group blocks", [&] { group->blocksRaycasts = true; }, true},
+      {"moved aside",
+       [&] {
+         panel->Owner()->GetComponent<RectTransform>()->anchoredPosition = {300, 0};
+       },
+       false},
+      {"moved back",
+       [&] {
+         panel->Owner()->GetComponent<RectTransform>()->anchoredPosition = {0, 0};
+       },
+       true},
+      {"hidden", [&] { panel->Owner()->SetActive(false); }, false},
+      {"shown", [&] { panel->Owner()->SetActive(true); }, true},
+      {"disabled", [&] { panel->SetEnabled(false); }, false},
+      {"enabled", [&] { panel->SetEnabled(true); }, true},
+      {"scaled to nothing",
+       [&] {
+         panel->GetTransform().SetLocalScale({0, 1, 1});
+       },
+       false},
+      {"scaled back",
+       [&] {
+         panel->GetTransform().SetLocalScale({1, 1, 1});
+       },
+       true},
+      {"canvas off", [&] { canvas->SetEnabled(false); }, false},
+      {"canvas on", [&] { canvas->SetEnabled(true); }, true},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    EXPECT_EQ(walksFor(c.hit, c.what), 1u) << c.what;
+  }
+  // A cover added on top, then destroyed at once.
+  auto* cover = scene().CreateObject("cover", canvasObject);
+  cover->AddComponent<RectTransform>()->Pin({0.5f, 0.5f}, {50, 50});
+  cover->AddComponent<Image>();
+  EXPECT_EQ(ui().Raycast(centre), cover);
+  scene().DestroyImmediate(cover);
+  EXPECT_EQ(ui().Raycast(centre), panel->Owner());
+
+  // Each frame starts afresh, whatever happened in the last one.
+  engine->StepFrames(1);
+  EXPECT_EQ(walksFor(true, "next frame"), 1u);
+}
