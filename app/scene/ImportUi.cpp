@@ -135,6 +135,9 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   auto* kinds = Label(Stretched(scene, "Kinds", target, {0, 0}, {1, 0.3f}, {16, 0}, {-16, 0}),
                       "OBJ · glTF · FBX · PLY · .vox", 26, colors::ACCENT, true);
   kinds->wrap = false;
+  kinds->bestFit = true;  // stays inside the drop target
+  kinds->minSize = 16;
+  kinds->maxSize = 26;
   auto* explanation = PhraseLabel(
       Pinned(scene, "Explanation", howTo, {0.5f, 1}, {CARD_WIDTH - 96, 180}, {0, -600}, {0.5f, 1}),
       ImportSheet::HOW_TO_PHRASE, 36, colors::INK);

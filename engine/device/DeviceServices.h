@@ -57,7 +57,8 @@ class DeviceServices : public Service {
   }
   // The platform's own file chooser, where there is one. `extensions` (lower case, no dot) are
   // the kinds offered; `onChosen` runs later, on the frame loop's thread, once. False, without a
-  // call, when there is no chooser here or one is open already.
+  // call, when there is no chooser here. Asked again while one is open, a platform either
+  // refuses (false; the open one goes on) or answers the open one Cancelled and opens anew.
   [[nodiscard]] virtual bool CanChooseFiles() const { return canChooseFiles; }
   virtual bool OpenFileChooser(const std::string& title, const std::vector<std::string>& extensions,
                                std::function<void(const FileChoice&)> onChosen) {

@@ -51,6 +51,8 @@ const char* ImportSheet::FaultPhrase(ImportFault fault) {
       return TOO_BIG_PHRASE;
     case ImportFault::NotAModel:
       return NOT_A_MODEL_PHRASE;
+    case ImportFault::NotHere:
+      return NOT_HERE_PHRASE;
     default:
       return FAILED_PHRASE;
   }
@@ -107,7 +109,6 @@ bool ImportSheet::CanChooseFiles() const {
 
 void ImportSheet::ChooseFile() {
   if (state_ == State::Making || state_ == State::Done) return;
-  if (chooserOpen_) return;  // the chooser is on screen already
   if (!CanChooseFiles()) {
     OpenHowTo();
     return;
@@ -133,7 +134,7 @@ void ImportSheet::ChooseFile() {
       });
   if (opened)
     chooserOpen_ = true;
-  else
+  else if (!chooserOpen_)  // refused while one is open: that one goes on
     OpenHowTo();
 }
 
@@ -268,7 +269,12 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
-  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && CanChooseFiles());
+  // Another file would fare no better where no model can be made.
+  const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;
+  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && !cannotMake && CanChooseFiles());
+  // Nor is dropping one worth explaining there.
+  if (auto* h = howTo.Get())
+    if (engine::SceneObject* e = h->Find("Explanation")) e->SetActive(!cannotMake);
   if (auto* s = status.Get()) {
     s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
     s->phraseName = StatusPhrase();

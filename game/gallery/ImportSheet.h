@@ -30,7 +30,8 @@ namespace tessera {
 class LocalizedText;
 
 // Why an import did not give a model, in words a player can be shown.
-enum class ImportFault { None, Unreadable, TooBig, NotAModel, Cancelled, Failed };
+// NotHere: this build of the game cannot make models (the browser's, for now).
+enum class ImportFault { None, Unreadable, TooBig, NotAModel, Cancelled, Failed, NotHere };
 
 struct ImportJobRequest {
   std::string file;
@@ -74,6 +75,7 @@ class ImportSheet : public engine::Component {
   static constexpr const char* TOO_BIG_PHRASE = "Import/tooBig";
   static constexpr const char* NOT_A_MODEL_PHRASE = "Import/notAModel";
   static constexpr const char* FAILED_PHRASE = "Import/failed";
+  static constexpr const char* NOT_HERE_PHRASE = "Import/notHere";
   static constexpr const char* DONE_PHRASE = "Import/done";
   // The button beside the explanation that opens the file chooser (titled TITLE_PHRASE).
   static constexpr const char* CHOOSE_FILE_PHRASE = "Import/chooseFile";

@@ -531,8 +531,9 @@ TEST_F(ImportTest, ThePlusAsksThePlatformsFileChooserAndItsFileOpensTheSheet) {
               services.chooserExtensions.end())
         << kind;
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
-  Tap(plus);  // the chooser is open already
-  EXPECT_EQ(asked(), 1);
+  Tap(plus);  // the chooser is open already, and the null one refuses a second
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
+  EXPECT_TRUE(sheet->ChooserOpen());
 
   services.AnswerFileChooser({engine::FileChoice::Outcome::Cancelled, {}});
   Step();
@@ -554,7 +555,7 @@ TEST_F(ImportTest, ThePlusAsksThePlatformsFileChooserAndItsFileOpensTheSheet) {
   services.AnswerFileChooser({engine::FileChoice::Outcome::Unavailable, {}});
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo);
   Tap(sheet->chooseButton);
-  EXPECT_EQ(asked(), 4);
+  EXPECT_EQ(asked(), 5);
   services.AnswerFileChooser({engine::FileChoice::Outcome::Cancelled, {}});
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo) << "the explanation stays";
   sheet->Close();
@@ -562,7 +563,7 @@ TEST_F(ImportTest, ThePlusAsksThePlatformsFileChooserAndItsFileOpensTheSheet) {
   // Without a chooser the "+" explains, and offers no button that could not work.
   services.canChooseFiles = false;
   Tap(plus);
-  EXPECT_EQ(asked(), 4);
+  EXPECT_EQ(asked(), 5);
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo);
   EXPECT_FALSE(sheet->chooseButton->ActiveInHierarchy());
   EXPECT_TRUE(UserModels::Load()->empty()) << "a preview stores nothing";
