@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -399,54 +398,51 @@ int UiSystem::HitNode(glm::vec2 p) const {
   return -1;
 }
 
-namespace {
-
-void Put(std::vector<uint32_t>& out, float v) {
-  uint32_t bits = 0;  // bits, not values: a NaN stays equal to itself
-  std::memcpy(&bits, &v, sizeof bits);
-  out.push_back(bits);
-}
-void Put(std::vector<uint32_t>& out, glm::vec2 v) {
-  Put(out, v.x);
-  Put(out, v.y);
-}
-
-}  // namespace
-
-void UiSystem::StampNodes(std::vector<uint32_t>& out) const {
+UiSystem::NodeStamp UiSystem::StampOf(const Parts& p) {
   // The fields that game code sets directly (no setter to tell us): layout, groups, hit flags.
-  out.clear();
-  for (const Node& n : nodes_) {
-    const Parts& p = *n.parts;
-    if (const RectTransform* r = p.rect) {
-      Put(out, r->anchorMin);
-      Put(out, r->anchorMax);
-      Put(out, r->pivot);
-      Put(out, r->anchoredPosition);
-      Put(out, r->sizeDelta);
-    }
-    if (const CanvasGroup* g = p.group) {
-      Put(out, g->alpha);
-      out.push_back(static_cast<uint32_t>(g->interactable) |
-                    static_cast<uint32_t>(g->blocksRaycasts) << 1 |
-                    static_cast<uint32_t>(g->ignoreParentGroups) << 2);
-    }
-    if (const Graphic* g = p.graphic) out.push_back(g->raycastTarget ? 1u : 0u);
-    if (const Canvas* c = p.canvas) {
-      Put(out, c->referenceResolution);
-      Put(out, c->matchWidthOrHeight);
-      out.push_back(static_cast<uint32_t>(c->sortOrder));
-    }
-    if (const LayoutGroup* l = p.layout) {
-      out.push_back(static_cast<uint32_t>(l->axis));
-      Put(out, l->cellSize);
-      Put(out, l->spacing);
-      Put(out, glm::vec2(l->padding.left, l->padding.right));
-      Put(out, glm::vec2(l->padding.top, l->padding.bottom));
-      out.push_back(static_cast<uint32_t>(l->columns));
-      out.push_back(l->fitContent ? 1u : 0u);
-    }
+  NodeStamp stamp;
+  if (const RectTransform* r = p.rect) {
+    stamp.anchorMin = r->anchorMin;
+    stamp.anchorMax = r->anchorMax;
+    stamp.pivot = r->pivot;
+    stamp.anchoredPosition = r->anchoredPosition;
+    stamp.sizeDelta = r->sizeDelta;
   }
+  if (const CanvasGroup* g = p.group) {
+    stamp.alpha = g->alpha;
+    stamp.flags |= (g->interactable ? 1u : 0u) | (g->blocksRaycasts ? 2u : 0u) |
+                   (g->ignoreParentGroups ? 4u : 0u);
+  }
+  if (const Graphic* g = p.graphic; g && g->raycastTarget) stamp.flags |= 8u;
+  return stamp;
+}
+
+UiSystem::RareStamp UiSystem::RareStampOf(size_t node, const Parts& p) {
+  RareStamp stamp;
+  stamp.node = node;
+  if (const Canvas* c = p.canvas) {
+    stamp.referenceResolution = c->referenceResolution;
+    stamp.matchWidthOrHeight = c->matchWidthOrHeight;
+    stamp.sortOrder = c->sortOrder;
+  }
+  if (const LayoutGroup* l = p.layout) {
+    stamp.axis = static_cast<int>(l->axis);
+    stamp.cellSize = l->cellSize;
+    stamp.spacing = l->spacing;
+    stamp.padding = {l->padding.left, l->padding.right, l->padding.top, l->padding.bottom};
+    stamp.columns = l->columns;
+    stamp.fitContent = l->fitContent;
+  }
+  return stamp;
+}
+
+bool UiSystem::StampsHold() const {
+  if (stamps_.size() != nodes_.size()) return false;
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    if (!(StampOf(*nodes_[i].parts) == stamps_[i])) return false;
+  for (const RareStamp& r : rareStamps_)
+    if (!(RareStampOf(r.node, *nodes_[r.node].parts) == r)) return false;
+  return true;
 }
 
 void UiSystem::KeepWalk() {
@@ -457,16 +453,20 @@ void UiSystem::KeepWalk() {
   walkedChanges_ = walkedScene_->Changes();
   walkedGeneration_ = generation_;
   walkedScreen_ = ScreenSize();
-  StampNodes(stamp_);
+  stamps_.resize(nodes_.size());
+  rareStamps_.clear();
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Parts& p = *nodes_[i].parts;
+    stamps_[i] = StampOf(p);
+    if (p.canvas || p.layout) rareStamps_.push_back(RareStampOf(i, p));
+  }
 }
 
 void UiSystem::EnsureHitNodes() {
   if (walkKept_ && walkedFrame_ == engine_.time.frameCount && walkedScene_ == &engine_.GetScene() &&
       walkedChanges_ == walkedScene_->Changes() && walkedGeneration_ == generation_ &&
-      walkedScreen_ == ScreenSize()) {
-    StampNodes(scratch_);
-    if (scratch_ == stamp_) return;
-  }
+      walkedScreen_ == ScreenSize() && StampsHold())
+    return;
   ++hitWalks_;
   Walk(false);
   KeepWalk();

@@ -153,8 +153,30 @@ class UiSystem final : public Service {
   [[nodiscard]] int HitNode(glm::vec2 screenPoint) const;
   // The walked nodes, walked again unless the last walk still holds.
   void EnsureHitNodes();
-  // What the walk read that no change count covers, node by node.
-  void StampNodes(std::vector<uint32_t>& out) const;
+  // What a walk read that no change count covers, node by node (canvases and layout groups,
+  // which are few, apart).
+  struct NodeStamp {
+    glm::vec2 anchorMin{0.0f}, anchorMax{0.0f}, pivot{0.0f}, anchoredPosition{0.0f},
+        sizeDelta{0.0f};
+    float alpha = 0;
+    uint32_t flags = 0;
+    bool operator==(const NodeStamp&) const = default;
+  };
+  struct RareStamp {
+    size_t node = 0;
+    glm::vec2 referenceResolution{0.0f};
+    float matchWidthOrHeight = 0;
+    int sortOrder = 0;
+    int axis = 0;
+    glm::vec2 cellSize{0.0f}, spacing{0.0f};
+    glm::vec4 padding{0.0f};
+    int columns = 0;
+    bool fitContent = false;
+    bool operator==(const RareStamp&) const = default;
+  };
+  [[nodiscard]] static NodeStamp StampOf(const Parts& parts);
+  [[nodiscard]] static RareStamp RareStampOf(size_t node, const Parts& parts);
+  [[nodiscard]] bool StampsHold() const;
   void KeepWalk();
   Pointer* FindPointer(int id);
   [[nodiscard]] Button* ButtonFor(int node) const;
@@ -188,8 +210,8 @@ class UiSystem final : public Service {
   uint64_t walkedGeneration_ = 0;
   const Scene* walkedScene_ = nullptr;
   glm::vec2 walkedScreen_{0.0f};
-  std::vector<uint32_t> stamp_;
-  std::vector<uint32_t> scratch_;
+  std::vector<NodeStamp> stamps_;
+  std::vector<RareStamp> rareStamps_;
   // The walk is under a looping animator (ambientRoot_) and marks the items it draws so.
   bool ambient_ = false;
   const SceneObject* ambientRoot_ = nullptr;
