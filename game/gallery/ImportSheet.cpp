@@ -272,11 +272,16 @@ void ImportSheet::Show(State state) {
   // Another file would fare no better where no model can be made.
   const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;
   if (auto* c = chooseButton.Get()) c->SetActive(!withFile && !cannotMake && CanChooseFiles());
-  // Nor is dropping one worth explaining there.
+  // Nor is dropping one worth explaining there: the explanation's place says why instead.
   if (auto* h = howTo.Get())
-    if (engine::SceneObject* e = h->Find("Explanation")) e->SetActive(!cannotMake);
+    if (engine::SceneObject* e = h->Find("Explanation"))
+      if (auto* text = e->GetComponent<LocalizedText>()) {
+        text->phraseName = cannotMake ? NOT_HERE_PHRASE : HOW_TO_PHRASE;
+        text->Refresh();
+      }
   if (auto* s = status.Get()) {
-    s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
+    // The explanation has a place of its own.
+    s->Owner()->SetActive(state != State::HowTo && !cannotMake);
     s->phraseName = StatusPhrase();
     if (auto* label = s->GetComponent<engine::ui::Text>())
       label->SetColor(state == State::Failed ? faultInk : statusInk);
