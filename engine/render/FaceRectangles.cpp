@@ -1,6 +1,7 @@
 #include "engine/render/FaceRectangles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -13,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr uint32_t NONE = 0xFFFFFFFFu;
+constexpr float OVERLAP = 1.0f / 1024.0f;  // of a face's edge
 
 // An axis as a signed index: 0..2 for +x, +y, +z, 3..5 for -x, -y, -z; -1 when not along one.
 int AxisOf(const glm::vec3& v, float length) {
@@ -122,22 +124,29 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
   std::vector<uint32_t> outIndices;
   uint32_t cells = 0;
   // One rectangle from the corners of four source quads: bottom-left, top-left, top-right and
-  // bottom-right, each taken from its own quad so shared edges keep their exact coordinates.
-  const auto emit = [&](uint32_t bl, uint32_t tl, uint32_t tr, uint32_t br, uint32_t w, uint32_t h) {
+  // bottom-right. Where it meets rectangles of the same plane at T-junctions, the rasteriser's
+  // snapping of the middle vertex can leave a crack of background a pixel wide: towards such
+  // neighbours (`reach`: left, right, down, up) it reaches a hair beyond its faces, uvs alike,
+  // so they overlap instead. Outer edges stay where the faces' edges were.
+  const auto emit = [&](uint32_t bl, uint32_t tl, uint32_t tr, uint32_t br, uint32_t w, uint32_t h,
+                        const std::array<bool, 4>& reach) {
     const auto base = static_cast<uint32_t>(outPositions.size());
-    const glm::vec3 corner[4] = {positions[bl * 4u], positions[tl * 4u + 1], positions[tr * 4u + 2],
-                                 positions[br * 4u + 3]};
-    const glm::vec2 uv[4] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+    const glm::vec3 r = positions[bl * 4u + 3] - positions[bl * 4u];
+    const glm::vec3 u = positions[bl * 4u + 1] - positions[bl * 4u];
+    const float left = reach[0] ? OVERLAP : 0.0f, right = reach[1] ? OVERLAP : 0.0f;
+    const float down = reach[2] ? OVERLAP : 0.0f, up = reach[3] ? OVERLAP : 0.0f;
+    const glm::vec3 corner[4] = {positions[bl * 4u] - r * left - u * down, positions[tl * 4u + 1] - r * left + u * up,
+                                 positions[tr * 4u + 2] + r * right + u * up, positions[br * 4u + 3] + r * right - u * down};
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const glm::vec2 uv[4] = {{-left, -down}, {-left, fh + up}, {fw + right, fh + up}, {fw + right, -down}};
     const glm::vec3 normal = faces.Normals().size() == positions.size() ? faces.Normals()[bl * 4u]
                                                                          : glm::vec3(0, 1, 0);
-    const glm::vec3 right = positions[bl * 4u + 3] - positions[bl * 4u];
-    const glm::vec3 upward = positions[bl * 4u + 1] - positions[bl * 4u];
-    const float edge = glm::length(right);
+    const float edge = glm::length(r);
     // Cells facing up or down, in the frame the cube template gives those faces, may show a turned
     // picture.
     uint32_t side = 0;
-    if (edge > 0 && AxisOf(right, edge) == 0 && AxisOf(upward, edge) == 2) side = 1;
-    if (edge > 0 && AxisOf(right, edge) == 0 && AxisOf(upward, edge) == 5) side = 2;
+    if (edge > 0 && AxisOf(r, edge) == 0 && AxisOf(u, edge) == 2) side = 1;
+    if (edge > 0 && AxisOf(r, edge) == 0 && AxisOf(u, edge) == 5) side = 2;
     for (int k = 0; k < 4; ++k) {
       outPositions.push_back(corner[k]);
       outNormals.push_back(normal);
@@ -173,6 +182,15 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
       const size_t k = y * width + x;
       return grid[k] != NONE && !taken[k];
     };
+    const auto filled = [&](int64_t x, int64_t y) {
+      return x >= 0 && y >= 0 && static_cast<size_t>(x) < width && static_cast<size_t>(y) < height &&
+             grid[static_cast<size_t>(y) * width + static_cast<size_t>(x)] != NONE;
+    };
+    const auto anyFilled = [&](int64_t x, int64_t y, int64_t dx, int64_t dy, size_t n) {
+      for (size_t k = 0; k < n; ++k)
+        if (filled(x + dx * static_cast<int64_t>(k), y + dy * static_cast<int64_t>(k))) return true;
+      return false;
+    };
     for (size_t y = 0; y < height; ++y)
       for (size_t x = 0; x < width; ++x) {
         if (!free(x, y)) continue;
@@ -193,8 +211,12 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
             taken[k] = 1;
             out.cellOfQuad[grid[k]] = first + static_cast<uint32_t>(b * w + a);
           }
+        const auto ix = static_cast<int64_t>(x), iy = static_cast<int64_t>(y);
+        const auto iw = static_cast<int64_t>(w), ih = static_cast<int64_t>(h);
+        const std::array<bool, 4> reach{anyFilled(ix - 1, iy, 0, 1, h), anyFilled(ix + iw, iy, 0, 1, h),
+                                        anyFilled(ix, iy - 1, 1, 0, w), anyFilled(ix, iy + ih, 1, 0, w)};
         emit(grid[y * width + x], grid[(y + h - 1) * width + x], grid[(y + h - 1) * width + x + w - 1],
-             grid[y * width + x + w - 1], static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+             grid[y * width + x + w - 1], static_cast<uint32_t>(w), static_cast<uint32_t>(h), reach);
       }
   }
 

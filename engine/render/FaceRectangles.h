@@ -2,7 +2,9 @@
 // plane into rectangles (greedy, row by row), so that a model draws a fraction of the vertices
 // and triangles it would face by face. Each rectangle remembers the grid of faces it covers as
 // cells (Mesh::SetCells): its uvs run 0..w and 0..h, so a shader that takes the fraction of the
-// uv draws every face's own picture, and paint goes per cell.
+// uv draws every face's own picture, and paint goes per cell. Towards a neighbour in its plane a
+// rectangle reaches a hair (a 1024th of a face) beyond its faces, so that the T-junctions where
+// they meet leave no crack.
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,7 @@ class ModelLoader {
   // Group face meshes draw faces side by side as one rectangle (FaceRectangles). Off, every face
   // is its own quad: what tests and the bench compare the picture and the frame against.
   static inline std::atomic<bool> mergeFaceRectangles{true};
+  static void ResetStatics() { mergeFaceRectangles = true; }
 
   // The file of a resource path inside `assetsFolder`; refuses empty paths and paths that would
   // leave the folder.

@@ -96,8 +96,8 @@ TEST_P(GlCellsTest, RectanglesOfCellsDrawTheFacesPictureWithItsDigitsTurnsAndPai
     auto got = context->RenderFrameToImage();
     ASSERT_TRUE(got.Ok()) << got.ErrorMessage();
     // Filtering at a cell border may differ by a shade; a wrong digit, turn or paint would not.
-    EXPECT_LT(Differing(*want, *got, 40), 40);
-    EXPECT_LT(Differing(*want, *got, 8), 400);
+    EXPECT_LT(Differing(*want, *got, 40), 12);
+    EXPECT_LT(Differing(*want, *got, 8), 40);
     if (v.pitch == 60) {
       KeepPicture(*want, "cells_faces.png");
       KeepPicture(*got, "cells_rectangles.png");

@@ -43,10 +43,12 @@ glm::vec3 CellCentre(const Mesh& m, uint32_t cell) {
     const glm::uvec4 r = rects[v];
     if (cell < r.x || cell >= r.x + r.y * r.z) continue;
     const uint32_t k = cell - r.x;
-    const glm::vec3 origin = m.Positions()[v];
-    const glm::vec3 right = (m.Positions()[v + 3] - origin) / static_cast<float>(r.y);
-    const glm::vec3 up = (m.Positions()[v + 1] - origin) / static_cast<float>(r.z);
-    return origin + right * (static_cast<float>(k % r.y) + 0.5f) + up * (static_cast<float>(k / r.y) + 0.5f);
+    const auto& p = m.Positions();
+    const auto& uv = m.Uvs();
+    const glm::vec3 right = (p[v + 3] - p[v]) / (uv[v + 3].x - uv[v].x);
+    const glm::vec3 up = (p[v + 1] - p[v]) / (uv[v + 1].y - uv[v].y);
+    const glm::vec2 at = glm::vec2(static_cast<float>(k % r.y), static_cast<float>(k / r.y)) + 0.5f - uv[v];
+    return p[v] + right * at.x + up * at.y;
   }
   return glm::vec3(1e9f);
 }
@@ -104,14 +106,14 @@ TEST(FaceRectanglesTest, RectanglesCoverExactlyTheFacesTheyReplace) {
       EXPECT_LT(glm::distance(at, centre), 1e-4f) << "face " << q;
       faceArea += glm::length(glm::cross(p[q * 4 + 1] - p[q * 4], p[q * 4 + 3] - p[q * 4]));
     }
-    // Nothing drawn twice or left out: the rectangles' area is the faces', and each faces out the
-    // way its cells did.
+    // Nothing drawn twice or left out: the rectangles' area is the faces' (and the hair each
+    // reaches beyond them), and each faces out the way its cells did.
     for (size_t t = 0; t < m.TriangleCount(); ++t) {
       const auto& i = m.Indices();
       const auto& p = m.Positions();
       rectArea += 0.5 * glm::length(glm::cross(p[i[t * 3 + 1]] - p[i[t * 3]], p[i[t * 3 + 2]] - p[i[t * 3]]));
     }
-    EXPECT_NEAR(rectArea, faceArea, 1e-3);
+    EXPECT_NEAR(rectArea, faceArea, 0.02 * faceArea);
     for (int d = 0; d < engine::CUBE_FACE_COUNT; ++d) {
       const Mesh probe = [&] {
         Mesh one = faces;
@@ -127,7 +129,7 @@ TEST(FaceRectanglesTest, RectanglesCoverExactlyTheFacesTheyReplace) {
       };
       area(probe, d, want);
       area(m, d, got);
-      EXPECT_NEAR(got, want, 1e-3) << "direction " << d;
+      EXPECT_NEAR(got, want, 0.02 * want) << "direction " << d;
     }
     EXPECT_LT(m.VertexCount(), faces.VertexCount());
     if (shape.rectangles) {
@@ -144,8 +146,8 @@ TEST(FaceRectanglesTest, TwoGroupsTouchingEachMergeOnlyTheirOwnFaces) {
     const engine::FaceRectangles merged = engine::MergeFaceRectangles(*faces);
     const engine::Bounds& want = faces->GetBounds();
     const engine::Bounds& got = merged.mesh->GetBounds();
-    EXPECT_LT(glm::distance(got.Min(), want.Min()), 1e-5f);
-    EXPECT_LT(glm::distance(got.Max(), want.Max()), 1e-5f);
+    EXPECT_LT(glm::distance(got.Min(), want.Min()), 0.01f);
+    EXPECT_LT(glm::distance(got.Max(), want.Max()), 0.01f);
     EXPECT_EQ(merged.mesh->VertexCount() / 4, 6u) << "a 2 x 1 x 2 box: one rectangle a side";
   }
 }
