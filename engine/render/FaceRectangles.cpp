@@ -99,8 +99,10 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
     }
     const glm::vec3 n = glm::cross(AxisVector(r), AxisVector(u));
     const double step = static_cast<double>(edge) * 1e-3;
+    // Planes further out along their normal come first: a camera that sees a direction sees its
+    // nearest planes first, so the depth test spares the fragments of those behind.
     const auto key = PlaneKey{r * 6 + u, static_cast<int>(std::lround(edge * 4096.0f)),
-                              std::llround(static_cast<double>(glm::dot(p0, n)) / step)};
+                              -std::llround(static_cast<double>(glm::dot(p0, n)) / step)};
     auto [it, added] = planes.try_emplace(key);
     Plane& plane = it->second;
     if (added) plane.origin = p0;

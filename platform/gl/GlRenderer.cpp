@@ -742,25 +742,43 @@ struct GlRenderer::Impl {
         if (!run.mesh || run.count == 0) continue;
         MeshEntry& mesh = *run.mesh;
         glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const size_t base = static_cast<size_t>(run.firstInstance) * INSTANCE_STRIDE;
-        if (!mesh.instanceArrays) {
-          for (unsigned a = 0; a < 5; ++a) glEnableVertexAttribArray(ATTR_WORLD0 + a);
-          mesh.instanceArrays = true;
+        const bool lone = run.count == 1;
+        if (lone) {
+          // A lone instance (a model's group meshes) reads its placement as constants: the vertex
+          // stage then fetches five attributes a vertex fewer.
+          if (mesh.instanceArrays) {
+            for (unsigned a = 0; a < 5; ++a) glDisableVertexAttribArray(ATTR_WORLD0 + a);
+            mesh.instanceArrays = false;
+          }
+          const engine::DrawItem& item = list.items[run.firstItem];
+          for (unsigned c = 0; c < 4; ++c)
+            glVertexAttrib4fv(ATTR_WORLD0 + c, &item.world[static_cast<int>(c)][0]);
+          glVertexAttrib4f(ATTR_TINT, item.color.r, item.color.g, item.color.b, item.color.a);
+        } else {
+          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+          const size_t base = static_cast<size_t>(run.firstInstance) * INSTANCE_STRIDE;
+          if (!mesh.instanceArrays) {
+            for (unsigned a = 0; a < 5; ++a) glEnableVertexAttribArray(ATTR_WORLD0 + a);
+            mesh.instanceArrays = true;
+          }
+          for (unsigned c = 0; c < 4; ++c)
+            glVertexAttribPointer(ATTR_WORLD0 + c, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
+                                  Offset(base + c * 4 * sizeof(float)));
+          glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
+                                Offset(base + 16 * sizeof(float)));
         }
-        for (unsigned c = 0; c < 4; ++c)
-          glVertexAttribPointer(ATTR_WORLD0 + c, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
-                                Offset(base + c * 4 * sizeof(float)));
-        glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
-                              Offset(base + 16 * sizeof(float)));
         UseCells(mesh);
         // Instances may face different ways: only a lone one draws by direction.
         VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr,
                       list.cameraForward);
         for (const auto& [first, count] : drawRanges) {
-          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                  Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
-                                  static_cast<GLsizei>(run.count));
+          if (lone)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
+          else
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                    Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
+                                    static_cast<GLsizei>(run.count));
           ++stats.drawCalls;
           stats.triangles += static_cast<uint64_t>(count / 3) * run.count;
         }
