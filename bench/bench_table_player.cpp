@@ -201,9 +201,6 @@ struct GlWorld {
       (void)engine::files::CreateDirectories(fs::path(path).parent_path().string());
       (void)save->WriteToFile(path);
     }
-    // To weigh the face rectangles against faces drawn one by one, in the same build.
-    if (const char* one = std::getenv("TESSERA_BENCH_FACES_ONE_BY_ONE"); one && *one == '1')
-      tessera::ModelLoader::mergeFaceRectangles = false;
     engine = std::make_unique<engine::Engine>();
     auto made =
         platform::HeadlessContext::Create(*engine, {720, 1280, platform::gl::GlApi::DesktopCore});
@@ -225,6 +222,10 @@ struct GlWorld {
     options.thumbnailSize = 64;
     tessera::BuildGameScene(*engine, options);
     tessera::PlayerController::showDebugLog = false;
+    // To weigh the face rectangles against faces drawn one by one, in the same build (after the
+    // scene, which resets the game's statics).
+    if (const char* one = std::getenv("TESSERA_BENCH_FACES_ONE_BY_ONE"); one && *one == '1')
+      tessera::ModelLoader::mergeFaceRectangles = false;
     engine->StepFrames(2);
   }
   ~GlWorld() {
