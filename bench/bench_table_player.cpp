@@ -436,8 +436,8 @@ void BM_TablePlayer(benchmark::State& state) {
       bench::Report(
           state, {"frames: turning, " + d + ", fresh / 1 000 cubes", fresh.turnMs, ref.turnMs, "ms",
                   Goal::None, 0,
-                  "median frame of a one-finger turn, drawn to glFinish; " + bench::CubesText(static_cast<int>(fresh.triangles)) +
-                      " triangles"});
+                  "median frame of a one-finger turn, drawn to glFinish; " +
+                      bench::CubesText(static_cast<int>(fresh.triangles)) + " triangles"});
       bench::Report(state, {"frames: turning, " + d + ", nearly finished / fresh", finished.turnMs,
                             fresh.turnMs, "ms", Goal::AtMost, 1.1,
                             "all but a fiftieth of each group painted, resumed from a save"});

@@ -111,7 +111,8 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
     const float fj = glm::dot(d, AxisVector(u));
     const auto i = static_cast<int64_t>(std::lround(fi));
     const auto j = static_cast<int64_t>(std::lround(fj));
-    if (std::fabs(fi - static_cast<float>(i)) > 1e-3f || std::fabs(fj - static_cast<float>(j)) > 1e-3f) {
+    if (std::fabs(fi - static_cast<float>(i)) > 1e-3f ||
+        std::fabs(fj - static_cast<float>(j)) > 1e-3f) {
       // Off this plane's grid (cubes of one size not on one lattice): on its own.
       alone.push_back(q);
       continue;
@@ -137,12 +138,14 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
     const glm::vec3 u = positions[bl * 4u + 1] - positions[bl * 4u];
     const float left = reach[0] ? OVERLAP : 0.0f, right = reach[1] ? OVERLAP : 0.0f;
     const float down = reach[2] ? OVERLAP : 0.0f, up = reach[3] ? OVERLAP : 0.0f;
-    const glm::vec3 corner[4] = {positions[bl * 4u] - r * left - u * down, positions[tl * 4u + 1] - r * left + u * up,
-                                 positions[tr * 4u + 2] + r * right + u * up, positions[br * 4u + 3] + r * right - u * down};
+    const glm::vec3 corner[4] = {
+        positions[bl * 4u] - r * left - u * down, positions[tl * 4u + 1] - r * left + u * up,
+        positions[tr * 4u + 2] + r * right + u * up, positions[br * 4u + 3] + r * right - u * down};
     const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const glm::vec2 uv[4] = {{-left, -down}, {-left, fh + up}, {fw + right, fh + up}, {fw + right, -down}};
-    const glm::vec3 normal = faces.Normals().size() == positions.size() ? faces.Normals()[bl * 4u]
-                                                                         : glm::vec3(0, 1, 0);
+    const glm::vec2 uv[4] = {
+        {-left, -down}, {-left, fh + up}, {fw + right, fh + up}, {fw + right, -down}};
+    const glm::vec3 normal =
+        faces.Normals().size() == positions.size() ? faces.Normals()[bl * 4u] : glm::vec3(0, 1, 0);
     const float edge = glm::length(r);
     // Cells facing up or down, in the frame the cube template gives those faces, may show a turned
     // picture.
@@ -185,7 +188,8 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
       return grid[k] != NONE && !taken[k];
     };
     const auto filled = [&](int64_t x, int64_t y) {
-      return x >= 0 && y >= 0 && static_cast<size_t>(x) < width && static_cast<size_t>(y) < height &&
+      return x >= 0 && y >= 0 && static_cast<size_t>(x) < width &&
+             static_cast<size_t>(y) < height &&
              grid[static_cast<size_t>(y) * width + static_cast<size_t>(x)] != NONE;
     };
     const auto anyFilled = [&](int64_t x, int64_t y, int64_t dx, int64_t dy, size_t n) {
@@ -215,10 +219,12 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
           }
         const auto ix = static_cast<int64_t>(x), iy = static_cast<int64_t>(y);
         const auto iw = static_cast<int64_t>(w), ih = static_cast<int64_t>(h);
-        const std::array<bool, 4> reach{anyFilled(ix - 1, iy, 0, 1, h), anyFilled(ix + iw, iy, 0, 1, h),
-                                        anyFilled(ix, iy - 1, 1, 0, w), anyFilled(ix, iy + ih, 1, 0, w)};
-        emit(grid[y * width + x], grid[(y + h - 1) * width + x], grid[(y + h - 1) * width + x + w - 1],
-             grid[y * width + x + w - 1], static_cast<uint32_t>(w), static_cast<uint32_t>(h), reach);
+        const std::array<bool, 4> reach{
+            anyFilled(ix - 1, iy, 0, 1, h), anyFilled(ix + iw, iy, 0, 1, h),
+            anyFilled(ix, iy - 1, 1, 0, w), anyFilled(ix, iy + ih, 1, 0, w)};
+        emit(grid[y * width + x], grid[(y + h - 1) * width + x],
+             grid[(y + h - 1) * width + x + w - 1], grid[y * width + x + w - 1],
+             static_cast<uint32_t>(w), static_cast<uint32_t>(h), reach);
       }
   }
 
@@ -228,7 +234,8 @@ FaceRectangles MergeFaceRectangles(const Mesh& faces) {
     const size_t v = static_cast<size_t>(q) * 4;
     for (size_t k = 0; k < 4; ++k) {
       outPositions.push_back(positions[v + k]);
-      outNormals.push_back(faces.Normals().size() == positions.size() ? faces.Normals()[v + k] : glm::vec3(0, 1, 0));
+      outNormals.push_back(faces.Normals().size() == positions.size() ? faces.Normals()[v + k]
+                                                                      : glm::vec3(0, 1, 0));
       outUvs.push_back(faces.Uvs()[v + k]);
       outCells.emplace_back(cells, 1, 1, 0);
     }

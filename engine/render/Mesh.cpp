@@ -299,7 +299,8 @@ void Mesh::RecalculateNormals(NormalMode mode) {
         normals_.push_back(n);
         if (hasUvs) uvs_.push_back(uvs_[original]);
         if (hasColors) colors_.push_back(colors_[original]);
-        if (cellCount_ == 0 && paint_.size() + 1 == positions_.size()) paint_.push_back(paint_[original]);
+        if (cellCount_ == 0 && paint_.size() + 1 == positions_.size())
+          paint_.push_back(paint_[original]);
         if (cellRects_.size() + 1 == positions_.size()) cellRects_.push_back(cellRects_[original]);
         assigned.push_back(1);
         nextCopy.push_back(NONE);
@@ -333,8 +334,8 @@ Result<void> Mesh::Validate() const {
   }
   for (const glm::uvec4& r : cellRects_)
     if (static_cast<uint64_t>(r.x) + static_cast<uint64_t>(r.y) * r.z > cellCount_)
-      return MakeError(prefix() + "a cell rectangle reaches past the last of " + std::to_string(cellCount_) +
-                       " cells");
+      return MakeError(prefix() + "a cell rectangle reaches past the last of " +
+                       std::to_string(cellCount_) + " cells");
   if (!paint_.empty() && paint_.size() != PaintSlots()) {
     return MakeError(prefix() + std::to_string(paint_.size()) + " paint values for " +
                      std::to_string(PaintSlots()) + (cellCount_ > 0 ? " cells" : " vertices"));

@@ -132,10 +132,10 @@ class Mesh {
   bool SetPictureMap(int side, const CellPictureMap& map);
 
   // --- Paint ------------------------------------------------------------------------------
-  // Per-vertex (or, with cells, per-cell) RGBA8 (r in the low byte): alpha 255 draws the vertex's triangles in that colour,
-  // lit, without the material's texture; alpha 0 leaves them to the material. Empty until first
-  // set. Paint changes do not move Version(): a renderer updates the changed vertices in place
-  // (PaintChangesSince) rather than the whole mesh.
+  // Per-vertex (or, with cells, per-cell) RGBA8 (r in the low byte): alpha 255 draws the vertex's
+  // triangles in that colour, lit, without the material's texture; alpha 0 leaves them to the
+  // material. Empty until first set. Paint changes do not move Version(): a renderer updates the
+  // changed vertices in place (PaintChangesSince) rather than the whole mesh.
   [[nodiscard]] const std::vector<uint32_t>& Paint() const { return paint_; }
   // Paints vertices (cells) [first, first + count), clipped to the mesh; a transparent colour
   // unpaints.
@@ -149,7 +149,9 @@ class Mesh {
 
  private:
   void Touch();
-  [[nodiscard]] size_t PaintSlots() const { return cellCount_ > 0 ? cellCount_ : positions_.size(); }
+  [[nodiscard]] size_t PaintSlots() const {
+    return cellCount_ > 0 ? cellCount_ : positions_.size();
+  }
   void DropDirectionRanges() { hasDirectionRanges_ = false; }
   struct PaintChange {
     uint64_t version;

@@ -52,7 +52,8 @@ std::vector<uint32_t> ColorController::FaceMeshPaintSlots(int index) const {
   if (cellOfQuad_.empty()) {
     for (uint32_t v = first; v < end; ++v) slots.push_back(v);
   } else {
-    for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q) slots.push_back(cellOfQuad_[q]);
+    for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
+      slots.push_back(cellOfQuad_[q]);
   }
   return slots;
 }
@@ -72,7 +73,8 @@ bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::
     return true;
   }
   // A face is one cell of its rectangle: a cube paints at most six texels.
-  for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q) mesh->SetPaint(cellOfQuad_[q], 1, paint);
+  for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
+    mesh->SetPaint(cellOfQuad_[q], 1, paint);
   return true;
 }
 

@@ -107,7 +107,8 @@ class ColorController : public engine::Component {
   // show their own faces and merged meshes. With `cellOfQuad` (the face mesh merged into
   // rectangles, FaceRectangles) the face of vertices 4q..4q+3 is painted as cell cellOfQuad[q].
   void SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
-                         std::vector<uint32_t> cubeVertexStart, std::vector<uint32_t> cellOfQuad = {});
+                         std::vector<uint32_t> cubeVertexStart,
+                         std::vector<uint32_t> cellOfQuad = {});
   // Where cube `index`'s paint lies in the face mesh: vertex or cell numbers, one a face vertex
   // (unmerged) or one a face (merged). Empty for a cube it did not lay out.
   [[nodiscard]] std::vector<uint32_t> FaceMeshPaintSlots(int index) const;

@@ -187,7 +187,8 @@ engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelA
       // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
       std::vector<uint32_t> cubeVertexStart;
       std::vector<uint32_t> cellOfQuad;
-      auto faceMesh = MergeFaces(cubes, g.name, &cubeVertexStart, mergeFaceRectangles ? &cellOfQuad : nullptr);
+      auto faceMesh =
+          MergeFaces(cubes, g.name, &cubeVertexStart, mergeFaceRectangles ? &cellOfQuad : nullptr);
       groupFilter->SetSharedMesh(faceMesh);
       controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart), std::move(cellOfQuad));
       engine::SceneObject* far = s.CreateObject(ColorController::LOD_OBJECT, group);

@@ -71,7 +71,8 @@ bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digi
       const glm::vec3 right = glm::cross(normal, digitUp);
       // A point (x, y) of the cell lies (x - 0.5) frameRight + (y - 0.5) frameUp from its centre.
       const float a = glm::dot(frameRight, right), b = glm::dot(frameUp, right);
-      const float c = glm::dot(frameRight, digitUp) / stretch, d = glm::dot(frameUp, digitUp) / stretch;
+      const float c = glm::dot(frameRight, digitUp) / stretch,
+                  d = glm::dot(frameUp, digitUp) / stretch;
       engine::Mesh::CellPictureMap map;
       map.u = glm::vec3(a, b, 0.5f - 0.5f * (a + b));
       map.v = glm::vec3(c, d, 0.5f - 0.5f * (c + d));

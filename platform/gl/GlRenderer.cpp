@@ -65,7 +65,7 @@ struct GlRenderer::Impl {
   struct MeshEntry {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLuint paintVbo = 0;  // made with the mesh's first paint
-    GLuint cellVbo = 0;           // Mesh::CellRects(), for a mesh of cell rectangles
+    GLuint cellVbo = 0;   // Mesh::CellRects(), for a mesh of cell rectangles
     GLuint cellPaintTexture = 0;  // its paint, one texel a cell (CELL_PAINT_WIDTH wide)
     uint32_t cellPaintRows = 0;
     bool cells = false;
@@ -367,7 +367,8 @@ struct GlRenderer::Impl {
       e.painted = false;
       return;
     }
-    const auto rows = static_cast<uint32_t>((paint.size() + CELL_PAINT_WIDTH - 1) / CELL_PAINT_WIDTH);
+    const auto rows =
+        static_cast<uint32_t>((paint.size() + CELL_PAINT_WIDTH - 1) / CELL_PAINT_WIDTH);
     bool whole = geometryUploaded || !hadTexture || !e.painted || rows != e.cellPaintRows;
     if (!whole && !mesh.PaintChangesSince(seen, paintRanges)) whole = true;
     if (!hadTexture) glGenTextures(1, &e.cellPaintTexture);
@@ -376,8 +377,8 @@ struct GlRenderer::Impl {
     if (whole) {
       cellPaintRowsScratch.assign(static_cast<size_t>(rows) * CELL_PAINT_WIDTH, 0);
       std::copy(paint.begin(), paint.end(), cellPaintRowsScratch.begin());
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, CELL_PAINT_WIDTH, static_cast<GLsizei>(rows), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, cellPaintRowsScratch.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, CELL_PAINT_WIDTH, static_cast<GLsizei>(rows), 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, cellPaintRowsScratch.data());
       // Read with texelFetch only, but a texture must be complete to be read at all.
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -390,8 +391,9 @@ struct GlRenderer::Impl {
         while (at < end) {
           const size_t x = at % CELL_PAINT_WIDTH;
           const size_t n = std::min(end - at, CELL_PAINT_WIDTH - x);
-          glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(at / CELL_PAINT_WIDTH),
-                          static_cast<GLsizei>(n), 1, GL_RGBA, GL_UNSIGNED_BYTE, paint.data() + at);
+          glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x),
+                          static_cast<GLint>(at / CELL_PAINT_WIDTH), static_cast<GLsizei>(n), 1,
+                          GL_RGBA, GL_UNSIGNED_BYTE, paint.data() + at);
           stats.paintCellsUpdated += n;
           at += n;
         }

@@ -79,8 +79,9 @@ TEST_P(GlCellsTest, RectanglesOfCellsDrawTheFacesPictureWithItsDigitsTurnsAndPai
     float stretch;
   };
   // From above (digits turned each way), low (stretched) and from below.
-  for (const View v : {View{60, 30, {0, 0, 1}, 1.0f}, View{50, 120, {1, 0, 0}, 1.0f}, View{70, 200, {0, 0, -1}, 1.0f},
-                       View{40, 300, {-1, 0, 0}, 1.25f}, View{15, 45, {0, 0, 1}, 1.6f}, View{-35, 60, {1, 0, 0}, 1.25f}}) {
+  for (const View v : {View{60, 30, {0, 0, 1}, 1.0f}, View{50, 120, {1, 0, 0}, 1.0f},
+                       View{70, 200, {0, 0, -1}, 1.0f}, View{40, 300, {-1, 0, 0}, 1.25f},
+                       View{15, 45, {0, 0, 1}, 1.6f}, View{-35, 60, {1, 0, 0}, 1.25f}}) {
     SCOPED_TRACE(testing::Message() << "pitch " << v.pitch << ", yaw " << v.yaw);
     const glm::quat rotation = engine::QuatFromEuler({v.pitch, v.yaw, 0});
     camera->GetTransform().SetRotation(rotation);

@@ -585,7 +585,8 @@ TEST_F(VoxelizationTest, SavedModelLoadsBackAsTheSameModel) {
     ASSERT_EQ(back->ChildCount(), built->ChildCount()) << "group " << g;
     // The loader draws the tool's faces side by side as rectangles.
     EXPECT_EQ(back->GetComponent<engine::MeshFilter>()->SharedMesh()->Positions(),
-              engine::MergeFaceRectangles(*built->GetComponent<engine::MeshFilter>()->SharedMesh()).mesh->Positions());
+              engine::MergeFaceRectangles(*built->GetComponent<engine::MeshFilter>()->SharedMesh())
+                  .mesh->Positions());
     for (size_t i = 0; i < built->ChildCount(); ++i) {
       EXPECT_EQ(back->GetChild(i)->Name(), built->GetChild(i)->Name());
       auto* a = built->GetChild(i)->GetComponent<CubeController>();

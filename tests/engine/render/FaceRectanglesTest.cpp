@@ -47,7 +47,8 @@ glm::vec3 CellCentre(const Mesh& m, uint32_t cell) {
     const auto& uv = m.Uvs();
     const glm::vec3 right = (p[v + 3] - p[v]) / (uv[v + 3].x - uv[v].x);
     const glm::vec3 up = (p[v + 1] - p[v]) / (uv[v + 1].y - uv[v].y);
-    const glm::vec2 at = glm::vec2(static_cast<float>(k % r.y), static_cast<float>(k / r.y)) + 0.5f - uv[v];
+    const glm::vec2 at =
+        glm::vec2(static_cast<float>(k % r.y), static_cast<float>(k / r.y)) + 0.5f - uv[v];
     return p[v] + right * at.x + up * at.y;
   }
   return glm::vec3(1e9f);
@@ -111,7 +112,8 @@ TEST(FaceRectanglesTest, RectanglesCoverExactlyTheFacesTheyReplace) {
     for (size_t t = 0; t < m.TriangleCount(); ++t) {
       const auto& i = m.Indices();
       const auto& p = m.Positions();
-      rectArea += 0.5 * glm::length(glm::cross(p[i[t * 3 + 1]] - p[i[t * 3]], p[i[t * 3 + 2]] - p[i[t * 3]]));
+      rectArea += 0.5 * glm::length(glm::cross(p[i[t * 3 + 1]] - p[i[t * 3]],
+                                               p[i[t * 3 + 2]] - p[i[t * 3]]));
     }
     EXPECT_NEAR(rectArea, faceArea, 0.02 * faceArea);
     for (int d = 0; d < engine::CUBE_FACE_COUNT; ++d) {
@@ -124,7 +126,8 @@ TEST(FaceRectanglesTest, RectanglesCoverExactlyTheFacesTheyReplace) {
       const auto area = [](const Mesh& mesh, int dir, double& sum) {
         const auto& i = mesh.Indices();
         const auto& p = mesh.Positions();
-        for (uint32_t k = mesh.DirectionRangeFirst(dir); k < mesh.DirectionRangeFirst(dir) + mesh.DirectionRangeCount(dir); k += 3)
+        for (uint32_t k = mesh.DirectionRangeFirst(dir);
+             k < mesh.DirectionRangeFirst(dir) + mesh.DirectionRangeCount(dir); k += 3)
           sum += 0.5 * glm::length(glm::cross(p[i[k + 1]] - p[i[k]], p[i[k + 2]] - p[i[k]]));
       };
       area(probe, d, want);

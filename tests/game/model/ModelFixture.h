@@ -69,7 +69,8 @@ class ModelFixture : public EngineFixture {
   static std::vector<uint32_t> PaintOf(engine::SceneObject* root, int g, int c) {
     engine::SceneObject* group = root->GetChild(static_cast<size_t>(g));
     const auto& mesh = *group->GetComponent<engine::MeshFilter>()->SharedMesh();
-    const std::vector<uint32_t> slots = group->GetComponent<tessera::ColorController>()->FaceMeshPaintSlots(c);
+    const std::vector<uint32_t> slots =
+        group->GetComponent<tessera::ColorController>()->FaceMeshPaintSlots(c);
     std::vector<uint32_t> paint;
     for (const uint32_t s : slots) paint.push_back(s < mesh.Paint().size() ? mesh.Paint()[s] : 0u);
     return paint;
