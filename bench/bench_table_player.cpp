@@ -222,6 +222,10 @@ struct GlWorld {
     options.thumbnailSize = 64;
     tessera::BuildGameScene(*engine, options);
     tessera::PlayerController::showDebugLog = false;
+    // To weigh the face rectangles against faces drawn one by one, in the same build (after the
+    // scene, which resets the game's statics).
+    if (const char* one = std::getenv("TESSERA_BENCH_FACES_ONE_BY_ONE"); one && *one == '1')
+      tessera::ModelLoader::mergeFaceRectangles = false;
     engine->StepFrames(2);
   }
   ~GlWorld() {
@@ -288,6 +292,7 @@ struct GlWorld {
       input.MoveTo(0, from + glm::vec2(6.0f * static_cast<float>(i), 0));  // one whole frame
       frames.push_back((bench::WallSeconds() - start) * 1e3);
     }
+    triangles = context->Renderer().Stats().triangles;
     input.Release(0);
     engine->StepFrames(2);
     return Median(frames);
@@ -321,6 +326,7 @@ struct GlWorld {
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<platform::HeadlessContext> context;
   std::string why;
+  uint64_t triangles = 0;  // drawn in the last turning frame
 };
 
 struct Feel {
@@ -332,6 +338,7 @@ struct Feel {
   double paintMs = 0;  // median painting frame (0: not measured)
   int painted = 0;
   size_t bytes = 0;  // resident, model on screen
+  uint64_t triangles = 0;  // drawn in a turning frame
 };
 
 // One visit: opened (or resumed from `save`), drawn, turned, painted; `record` gets the nearly
@@ -353,6 +360,7 @@ Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData
   feel.turnMs = 1e9;
   for (int round = 0; round < turnRounds; ++round)
     feel.turnMs = std::min(feel.turnMs, w.TurnFrame());
+  feel.triangles = w.triangles;
   feel.ok = true;
   return feel;
 }
@@ -427,7 +435,9 @@ void BM_TablePlayer(benchmark::State& state) {
       // The curve: every model against the reference.
       bench::Report(
           state, {"frames: turning, " + d + ", fresh / 1 000 cubes", fresh.turnMs, ref.turnMs, "ms",
-                  Goal::None, 0, "median frame of a one-finger turn, drawn to glFinish"});
+                  Goal::None, 0,
+                  "median frame of a one-finger turn, drawn to glFinish; " +
+                      bench::CubesText(static_cast<int>(fresh.triangles)) + " triangles"});
       bench::Report(state, {"frames: turning, " + d + ", nearly finished / fresh", finished.turnMs,
                             fresh.turnMs, "ms", Goal::AtMost, 1.1,
                             "all but a fiftieth of each group painted, resumed from a save"});

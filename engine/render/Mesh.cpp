@@ -64,6 +64,9 @@ Mesh::Mesh(const Mesh& other)
       bounds_(other.bounds_),
       directionStart_(other.directionStart_),
       hasDirectionRanges_(other.hasDirectionRanges_),
+      cellRects_(other.cellRects_),
+      cellCount_(other.cellCount_),
+      pictureMaps_(other.pictureMaps_),
       paint_(other.paint_) {
   Touch();
 }
@@ -86,6 +89,9 @@ Mesh::Mesh(Mesh&& other) noexcept
       bounds_(other.bounds_),
       directionStart_(other.directionStart_),
       hasDirectionRanges_(other.hasDirectionRanges_),
+      cellRects_(std::move(other.cellRects_)),
+      cellCount_(other.cellCount_),
+      pictureMaps_(other.pictureMaps_),
       paint_(std::move(other.paint_)) {
   Touch();
   other.Clear();
@@ -102,6 +108,9 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept {
     bounds_ = other.bounds_;
     directionStart_ = other.directionStart_;
     hasDirectionRanges_ = other.hasDirectionRanges_;
+    cellRects_ = std::move(other.cellRects_);
+    cellCount_ = other.cellCount_;
+    pictureMaps_ = other.pictureMaps_;
     paint_ = std::move(other.paint_);
     paintChanges_.clear();
     Touch();
@@ -117,7 +126,7 @@ void Mesh::Touch() {
 void Mesh::SetPositions(std::vector<glm::vec3> positions) {
   positions_ = std::move(positions);
   DropDirectionRanges();
-  if (!paint_.empty()) paint_.resize(positions_.size(), 0);
+  if (!paint_.empty()) paint_.resize(PaintSlots(), 0);
   RecalculateBounds();  // touches
 }
 void Mesh::SetNormals(std::vector<glm::vec3> normals) {
@@ -146,9 +155,28 @@ void Mesh::Clear() {
   indices_.clear();
   bounds_ = {};
   DropDirectionRanges();
+  cellRects_.clear();
+  cellCount_ = 0;
   paint_.clear();
   paintChanges_.clear();
   Touch();
+}
+
+void Mesh::SetCells(std::vector<glm::uvec4> rects, size_t cellCount) {
+  cellRects_ = std::move(rects);
+  cellCount_ = cellRects_.empty() ? 0 : cellCount;
+  if (!paint_.empty()) paint_.assign(PaintSlots(), 0);
+  paintChanges_.clear();
+  paintVersion_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+  paintForgottenBefore_ = paintVersion_;
+  Touch();
+}
+
+bool Mesh::SetPictureMap(int side, const CellPictureMap& map) {
+  CellPictureMap& at = pictureMaps_[side == 2 ? 1 : 0];
+  if (at == map) return false;
+  at = map;
+  return true;
 }
 
 void Mesh::Reserve(size_t vertexCount, size_t indexCount) {
@@ -183,7 +211,7 @@ void Mesh::AppendCubeFace(CubeFace face, const glm::vec3& center, float size) {
     uvs_.push_back(cornerUvs[i]);
   }
   if (!colors_.empty()) colors_.resize(positions_.size(), Color::White());
-  if (!paint_.empty()) paint_.resize(positions_.size(), 0);
+  if (!paint_.empty() && cellCount_ == 0) paint_.resize(positions_.size(), 0);
   DropDirectionRanges();
   // Bottom-left, top-left, top-right and bottom-left, top-right, bottom-right: clockwise from
   // outside, so cross(b - a, c - a) is the outward normal.
@@ -271,7 +299,9 @@ void Mesh::RecalculateNormals(NormalMode mode) {
         normals_.push_back(n);
         if (hasUvs) uvs_.push_back(uvs_[original]);
         if (hasColors) colors_.push_back(colors_[original]);
-        if (paint_.size() + 1 == positions_.size()) paint_.push_back(paint_[original]);
+        if (cellCount_ == 0 && paint_.size() + 1 == positions_.size())
+          paint_.push_back(paint_[original]);
+        if (cellRects_.size() + 1 == positions_.size()) cellRects_.push_back(cellRects_[original]);
         assigned.push_back(1);
         nextCopy.push_back(NONE);
         nextCopy[at] = found;
@@ -298,9 +328,17 @@ Result<void> Mesh::Validate() const {
     return MakeError(prefix() + std::to_string(colors_.size()) + " colours for " +
                      std::to_string(count) + " vertices");
   }
-  if (!paint_.empty() && paint_.size() != count) {
-    return MakeError(prefix() + std::to_string(paint_.size()) + " paint values for " +
+  if (!cellRects_.empty() && cellRects_.size() != count) {
+    return MakeError(prefix() + std::to_string(cellRects_.size()) + " cell rectangles for " +
                      std::to_string(count) + " vertices");
+  }
+  for (const glm::uvec4& r : cellRects_)
+    if (static_cast<uint64_t>(r.x) + static_cast<uint64_t>(r.y) * r.z > cellCount_)
+      return MakeError(prefix() + "a cell rectangle reaches past the last of " +
+                       std::to_string(cellCount_) + " cells");
+  if (!paint_.empty() && paint_.size() != PaintSlots()) {
+    return MakeError(prefix() + std::to_string(paint_.size()) + " paint values for " +
+                     std::to_string(PaintSlots()) + (cellCount_ > 0 ? " cells" : " vertices"));
   }
   if (indices_.size() % 3 != 0) {
     return MakeError(prefix() + std::to_string(indices_.size()) +
@@ -362,7 +400,7 @@ void Mesh::GroupTrianglesByDirection() {
 }
 
 void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
-  const size_t n = positions_.size();
+  const size_t n = PaintSlots();
   if (first >= n || count == 0) return;
   count = std::min(count, n - first);
   const auto rgba = ToRGBA8(color);

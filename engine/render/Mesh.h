@@ -108,13 +108,37 @@ class Mesh {
     return directionStart_[static_cast<size_t>(d) + 1] - directionStart_[static_cast<size_t>(d)];
   }
 
+  // --- Cells ------------------------------------------------------------------------------
+  // A mesh of rectangles that each stand for a grid of w x h unit faces ("cells") keeps, per
+  // vertex, (first cell, w, h, side): the rectangle's uvs run 0..w and 0..h, cell (i, j) of it is
+  // number first + j * w + i, and side says which cells show a picture turned by
+  // CellPictureMap (1 facing +y, 2 facing -y, 0 none). With cells, paint is one value a cell
+  // rather than a vertex. Empty for ordinary meshes.
+  [[nodiscard]] const std::vector<glm::uvec4>& CellRects() const { return cellRects_; }
+  [[nodiscard]] size_t CellCount() const { return cellCount_; }
+  void SetCells(std::vector<glm::uvec4> rects, size_t cellCount);
+  // Where a point (x, y) of a cell of side `side` (1 or 2) reads its picture:
+  // (dot(u, (x, y, 1)), dot(v, (x, y, 1))). Identity until set; changing it moves neither
+  // Version() nor PaintVersion(): a renderer reads it at each draw.
+  struct CellPictureMap {
+    glm::vec3 u{1, 0, 0};
+    glm::vec3 v{0, 1, 0};
+    bool operator==(const CellPictureMap&) const = default;
+  };
+  [[nodiscard]] const CellPictureMap& PictureMap(int side) const {
+    return pictureMaps_[side == 2 ? 1 : 0];
+  }
+  // False when it was so already.
+  bool SetPictureMap(int side, const CellPictureMap& map);
+
   // --- Paint ------------------------------------------------------------------------------
-  // Per-vertex RGBA8 (r in the low byte): alpha 255 draws the vertex's triangles in that colour,
-  // lit, without the material's texture; alpha 0 leaves them to the material. Empty until first
-  // set. Paint changes do not move Version(): a renderer updates the changed vertices in place
-  // (PaintChangesSince) rather than the whole mesh.
+  // Per-vertex (or, with cells, per-cell) RGBA8 (r in the low byte): alpha 255 draws the vertex's
+  // triangles in that colour, lit, without the material's texture; alpha 0 leaves them to the
+  // material. Empty until first set. Paint changes do not move Version(): a renderer updates the
+  // changed vertices in place (PaintChangesSince) rather than the whole mesh.
   [[nodiscard]] const std::vector<uint32_t>& Paint() const { return paint_; }
-  // Paints vertices [first, first + count) (clipped to the mesh); a transparent colour unpaints.
+  // Paints vertices (cells) [first, first + count), clipped to the mesh; a transparent colour
+  // unpaints.
   void SetPaint(size_t first, size_t count, const Color& color);
   void ClearPaint();
   [[nodiscard]] uint64_t PaintVersion() const { return paintVersion_; }
@@ -125,6 +149,9 @@ class Mesh {
 
  private:
   void Touch();
+  [[nodiscard]] size_t PaintSlots() const {
+    return cellCount_ > 0 ? cellCount_ : positions_.size();
+  }
   void DropDirectionRanges() { hasDirectionRanges_ = false; }
   struct PaintChange {
     uint64_t version;
@@ -141,6 +168,9 @@ class Mesh {
   uint64_t version_ = 0;
   std::array<uint32_t, DIRECTION_RANGE_COUNT + 1> directionStart_{};
   bool hasDirectionRanges_ = false;
+  std::vector<glm::uvec4> cellRects_;
+  size_t cellCount_ = 0;
+  std::array<CellPictureMap, 2> pictureMaps_{};
   std::vector<uint32_t> paint_;
   uint64_t paintVersion_ = 0;
   // Oldest first; at most PAINT_CHANGES_KEPT. Versions of changes older than the first are lost.

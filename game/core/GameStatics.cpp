@@ -13,6 +13,7 @@
 #include "game/gallery/PopUpController.h"
 #include "game/gallery/StockPicture.h"
 #include "game/model/Model.h"
+#include "game/model/ModelLoader.h"
 #include "game/model/NumberMaterials.h"
 #include "game/model/SharedMaterials.h"
 #include "game/painting/PlayerController.h"
@@ -43,6 +44,7 @@ void ResetGameStatics() {
   PopUpController::ResetStatics();
   ResetStockPictureCache();
   Model::ResetStatics();
+  ModelLoader::ResetStatics();
   SharedMaterials::ResetStatics();
   NumberMaterials::ResetStatics();
   PlayerController::ResetStatics();

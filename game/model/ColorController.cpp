@@ -37,9 +37,25 @@ void SetRendererEnabled(engine::SceneObject& o, bool enabled) {
 int ColorController::GroupIndex() const { return Owner()->SiblingIndex(); }
 
 void ColorController::SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
-                                        std::vector<uint32_t> cubeVertexStart) {
+                                        std::vector<uint32_t> cubeVertexStart,
+                                        std::vector<uint32_t> cellOfQuad) {
   faceMesh_ = mesh;
   cubeVertexStart_ = std::move(cubeVertexStart);
+  cellOfQuad_ = std::move(cellOfQuad);
+}
+
+std::vector<uint32_t> ColorController::FaceMeshPaintSlots(int index) const {
+  std::vector<uint32_t> slots;
+  if (index < 0 || static_cast<size_t>(index) + 1 >= cubeVertexStart_.size()) return slots;
+  const uint32_t first = cubeVertexStart_[static_cast<size_t>(index)];
+  const uint32_t end = cubeVertexStart_[static_cast<size_t>(index) + 1];
+  if (cellOfQuad_.empty()) {
+    for (uint32_t v = first; v < end; ++v) slots.push_back(v);
+  } else {
+    for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
+      slots.push_back(cellOfQuad_[q]);
+  }
+  return slots;
 }
 
 bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::Color& color) {
@@ -52,7 +68,13 @@ bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::
   // Painted faces are opaque, as the colour material draws them whatever the alpha.
   engine::Color paint = color;
   paint.a = 1.0f;
-  if (end > first) mesh->SetPaint(first, end - first, paint);
+  if (cellOfQuad_.empty()) {
+    if (end > first) mesh->SetPaint(first, end - first, paint);
+    return true;
+  }
+  // A face is one cell of its rectangle: a cube paints at most six texels.
+  for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
+    mesh->SetPaint(cellOfQuad_[q], 1, paint);
   return true;
 }
 

@@ -104,9 +104,14 @@ class ColorController : public engine::Component {
   // Painted cubes are drawn by the group face mesh itself, through its paint, once the loader
   // has said where each cube's faces lie in it (cube c: vertices [start[c], start[c + 1])), so
   // that a nearly finished model draws no more than a fresh one. Without a layout painted cubes
-  // show their own faces and merged meshes.
+  // show their own faces and merged meshes. With `cellOfQuad` (the face mesh merged into
+  // rectangles, FaceRectangles) the face of vertices 4q..4q+3 is painted as cell cellOfQuad[q].
   void SetFaceMeshLayout(const std::shared_ptr<engine::Mesh>& mesh,
-                         std::vector<uint32_t> cubeVertexStart);
+                         std::vector<uint32_t> cubeVertexStart,
+                         std::vector<uint32_t> cellOfQuad = {});
+  // Where cube `index`'s paint lies in the face mesh: vertex or cell numbers, one a face vertex
+  // (unmerged) or one a face (merged). Empty for a cube it did not lay out.
+  [[nodiscard]] std::vector<uint32_t> FaceMeshPaintSlots(int index) const;
   [[nodiscard]] bool PaintsInFaceMesh() const { return !faceMesh_.expired(); }
   // Shows `cube`'s faces painted in `color` (its alpha aside) in the group face mesh; false when
   // the group does not paint in place or the cube is not one it laid out.
@@ -137,6 +142,7 @@ class ColorController : public engine::Component {
   bool remainHintsReady_ = false;
   std::weak_ptr<engine::Mesh> faceMesh_;
   std::vector<uint32_t> cubeVertexStart_;
+  std::vector<uint32_t> cellOfQuad_;
 };
 
 }  // namespace tessera

@@ -8,6 +8,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/FaceRectangles.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshCombine.h"
 #include "engine/render/MeshFilter.h"
@@ -47,10 +48,12 @@ engine::MeshRenderer* AddRenderer(engine::SceneObject& o, engine::MaterialPtr ma
 // Every face of the cubes in order, each placed by its own world matrix: what the voxelizer
 // merges, so the vertices come out the same to the bit. The triangles are kept by the way they
 // face, so a renderer draws only the sides a view can see. `cubeVertexStart`, when given, gets
-// where each cube's vertices begin, and the end.
+// where each cube's vertices begin, and the end; `cellOfQuad`, when given, asks for faces side by
+// side merged into rectangles and gets the cell that draws each face.
 std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes,
                                          std::string name,
-                                         std::vector<uint32_t>* cubeVertexStart = nullptr) {
+                                         std::vector<uint32_t>* cubeVertexStart = nullptr,
+                                         std::vector<uint32_t>* cellOfQuad = nullptr) {
   std::vector<engine::CombineInstance> instances;
   instances.reserve(cubes.size() * 2);
   if (cubeVertexStart) cubeVertexStart->assign(1, 0);
@@ -65,6 +68,11 @@ std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cub
   }
   auto mesh = engine::CombineMeshes(instances);
   mesh->SetName(std::move(name));
+  if (cellOfQuad) {
+    engine::FaceRectangles merged = engine::MergeFaceRectangles(*mesh);
+    *cellOfQuad = std::move(merged.cellOfQuad);
+    return std::move(merged.mesh);
+  }
   mesh->GroupTrianglesByDirection();
   return mesh;
 }
@@ -178,9 +186,11 @@ engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelA
 
       // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
       std::vector<uint32_t> cubeVertexStart;
-      auto faceMesh = MergeFaces(cubes, g.name, &cubeVertexStart);
+      std::vector<uint32_t> cellOfQuad;
+      auto faceMesh =
+          MergeFaces(cubes, g.name, &cubeVertexStart, mergeFaceRectangles ? &cellOfQuad : nullptr);
       groupFilter->SetSharedMesh(faceMesh);
-      controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart));
+      controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart), std::move(cellOfQuad));
       engine::SceneObject* far = s.CreateObject(ColorController::LOD_OBJECT, group);
       far->AddComponent<engine::MeshFilter>(faceMesh);
       auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));

@@ -5,6 +5,7 @@
 // model up: the painting controller calls Model::SetupModelData on the root it gets.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/base/Result.h"
@@ -26,6 +27,10 @@ class ModelLoader {
  public:
   static constexpr float LOD_ORG_TRANSITION = 0.0001f;
   static constexpr float LOD_FAR_TRANSITION = 0.0f;
+  // Group face meshes draw faces side by side as one rectangle (FaceRectangles). Off, every face
+  // is its own quad: what tests and the bench compare the picture and the frame against.
+  static inline std::atomic<bool> mergeFaceRectangles{true};
+  static void ResetStatics() { mergeFaceRectangles = true; }
 
   // The file of a resource path inside `assetsFolder`; refuses empty paths and paths that would
   // leave the folder.

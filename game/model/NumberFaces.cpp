@@ -59,6 +59,27 @@ float NumberFaces::DigitStretch(float steepness, float previous) {
 }
 
 bool NumberFaces::TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp, float stretch) {
+  if (!mesh.CellRects().empty()) {
+    // Faces merged into rectangles: the shader turns each cell's picture, the mesh stays.
+    if (digitUp == glm::vec3(0.0f) || !(stretch >= 1.0f)) return false;
+    bool changed = false;
+    for (const int side : {1, 2}) {
+      // The cube template's frame of the face (right, up) and the picture's wanted frame.
+      const glm::vec3 normal(0, side == 1 ? 1.0f : -1.0f, 0);
+      const glm::vec3 frameRight(1, 0, 0);
+      const glm::vec3 frameUp(0, 0, side == 1 ? 1.0f : -1.0f);
+      const glm::vec3 right = glm::cross(normal, digitUp);
+      // A point (x, y) of the cell lies (x - 0.5) frameRight + (y - 0.5) frameUp from its centre.
+      const float a = glm::dot(frameRight, right), b = glm::dot(frameUp, right);
+      const float c = glm::dot(frameRight, digitUp) / stretch,
+                  d = glm::dot(frameUp, digitUp) / stretch;
+      engine::Mesh::CellPictureMap map;
+      map.u = glm::vec3(a, b, 0.5f - 0.5f * (a + b));
+      map.v = glm::vec3(c, d, 0.5f - 0.5f * (c + d));
+      changed |= mesh.SetPictureMap(side, map);
+    }
+    return changed;
+  }
   const std::vector<glm::vec3>& positions = mesh.Positions();
   const std::vector<glm::vec3>& normals = mesh.Normals();
   const size_t count = positions.size();

@@ -29,7 +29,8 @@ class NumberFaces {
 
   // Rewrites the texture coordinates of every horizontal quad of `mesh` so that its digit's top
   // points along `digitUp` (one of the four horizontal axes), drawn `stretch` times taller (the
-  // picture's middle fills the face). False when nothing changed.
+  // picture's middle fills the face). A mesh of cell rectangles keeps its uvs and gets the turn as
+  // its picture maps instead. False when nothing changed.
   static bool TurnHorizontalDigits(engine::Mesh& mesh, const glm::vec3& digitUp, float stretch = 1.0f);
 
   // Turns the number meshes of every colour group of `model`. The number of meshes changed.

@@ -65,6 +65,10 @@ void Add(Fingerprint& f, Fingerprint& ambient, const engine::DrawList& list) {
     if (item.mesh) {
       f.Word(item.mesh->Version());
       f.Word(item.mesh->PaintVersion());
+      if (!item.mesh->CellRects().empty()) {
+        f.Value(item.mesh->PictureMap(1));
+        f.Value(item.mesh->PictureMap(2));
+      }
     }
     f.Material(item.material);
     f.Value(item.color);

@@ -65,6 +65,11 @@ struct GlRenderer::Impl {
   struct MeshEntry {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLuint paintVbo = 0;  // made with the mesh's first paint
+    GLuint cellVbo = 0;   // Mesh::CellRects(), for a mesh of cell rectangles
+    GLuint cellPaintTexture = 0;  // its paint, one texel a cell (CELL_PAINT_WIDTH wide)
+    uint32_t cellPaintRows = 0;
+    bool cells = false;
+    const engine::Mesh* source = nullptr;
     uint64_t version = 0;
     uint64_t paintVersion = 0;
     GLsizei indexCount = 0;
@@ -112,7 +117,8 @@ struct GlRenderer::Impl {
 
   GLuint meshProgram = 0, particleProgram = 0, uiProgram = 0;
   GLint uMeshViewProjection = -1, uMeshKind = -1, uMeshHasTexture = -1, uMeshToLight = -1,
-        uMeshForward = -1, uMeshLight = -1, uMeshTexture = -1;
+        uMeshForward = -1, uMeshLight = -1, uMeshTexture = -1, uMeshCellPaint = -1,
+        uMeshCellPaintTexture = -1, uMeshPictureMap = -1;
   GLint uParticleViewProjection = -1, uParticleHasTexture = -1, uParticleTexture = -1;
   GLint uUiScreenSize = -1, uUiTexture = -1;
 
@@ -152,6 +158,7 @@ struct GlRenderer::Impl {
   std::vector<UiRun> uiRuns;
   std::vector<std::pair<uint32_t, uint32_t>> paintRanges;
   std::vector<std::pair<uint32_t, uint32_t>> drawRanges;
+  std::vector<uint32_t> cellPaintRowsScratch;
 
   bool Init() {
     api = ContextIsDesktopGl() ? GlApi::DesktopCore : GlApi::ES;
@@ -181,6 +188,9 @@ struct GlRenderer::Impl {
     uMeshForward = glGetUniformLocation(meshProgram, "uForward");
     uMeshLight = glGetUniformLocation(meshProgram, "uLight");
     uMeshTexture = glGetUniformLocation(meshProgram, "uTexture");
+    uMeshCellPaint = glGetUniformLocation(meshProgram, "uCellPaint");
+    uMeshCellPaintTexture = glGetUniformLocation(meshProgram, "uCellPaintTexture");
+    uMeshPictureMap = glGetUniformLocation(meshProgram, "uPictureMap");
     uParticleViewProjection = glGetUniformLocation(particleProgram, "uViewProjection");
     uParticleHasTexture = glGetUniformLocation(particleProgram, "uHasTexture");
     uParticleTexture = glGetUniformLocation(particleProgram, "uTexture");
@@ -188,6 +198,8 @@ struct GlRenderer::Impl {
     uUiTexture = glGetUniformLocation(uiProgram, "uTexture");
     glUseProgram(meshProgram);
     glUniform1i(uMeshTexture, 0);
+    glUniform1i(uMeshCellPaintTexture, 1);
+    glUniform1i(uMeshCellPaint, 0);
     glUseProgram(particleProgram);
     glUniform1i(uParticleTexture, 0);
     glUseProgram(uiProgram);
@@ -204,6 +216,8 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &quadIbo);
     // A mesh without paint reads this constant (GL's own default would be alpha 1: painted black).
     glVertexAttrib4f(ATTR_PAINT, 0, 0, 0, 0);
+    // And this: no cells, an ordinary mesh.
+    glVertexAttribI4ui(ATTR_CELL, 0, 0, 0, 0);
 
     glGenVertexArrays(1, &particleVao);
     glGenBuffers(1, &particleVbo);
@@ -291,12 +305,18 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &e.vbo);
     glDeleteBuffers(1, &e.ibo);
     if (e.paintVbo) glDeleteBuffers(1, &e.paintVbo);
+    if (e.cellVbo) glDeleteBuffers(1, &e.cellVbo);
+    if (e.cellPaintTexture) glDeleteTextures(1, &e.cellPaintTexture);
     e = MeshEntry{};
   }
 
   // Paint goes to its own buffer, so painting a cube rewrites four bytes a vertex of its faces
   // and nothing else.
   void SyncPaint(MeshEntry& e, const engine::Mesh& mesh, bool geometryUploaded) {
+    if (e.cells) {
+      SyncCellPaint(e, mesh, geometryUploaded);
+      return;
+    }
     const std::vector<uint32_t>& paint = mesh.Paint();
     if (paint.empty()) {
       if (e.painted) {
@@ -334,6 +354,53 @@ struct GlRenderer::Impl {
     }
     glBindVertexArray(0);
     e.paintVersion = mesh.PaintVersion();
+  }
+
+  // Cell paint goes to a texture: painting a cube rewrites a texel for each of its faces.
+  void SyncCellPaint(MeshEntry& e, const engine::Mesh& mesh, bool geometryUploaded) {
+    const std::vector<uint32_t>& paint = mesh.Paint();
+    if (!geometryUploaded && e.paintVersion == mesh.PaintVersion()) return;
+    const bool hadTexture = e.cellPaintTexture != 0;
+    const uint64_t seen = e.paintVersion;
+    e.paintVersion = mesh.PaintVersion();
+    if (paint.empty()) {
+      e.painted = false;
+      return;
+    }
+    const auto rows =
+        static_cast<uint32_t>((paint.size() + CELL_PAINT_WIDTH - 1) / CELL_PAINT_WIDTH);
+    bool whole = geometryUploaded || !hadTexture || !e.painted || rows != e.cellPaintRows;
+    if (!whole && !mesh.PaintChangesSince(seen, paintRanges)) whole = true;
+    if (!hadTexture) glGenTextures(1, &e.cellPaintTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, e.cellPaintTexture);
+    if (whole) {
+      cellPaintRowsScratch.assign(static_cast<size_t>(rows) * CELL_PAINT_WIDTH, 0);
+      std::copy(paint.begin(), paint.end(), cellPaintRowsScratch.begin());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, CELL_PAINT_WIDTH, static_cast<GLsizei>(rows), 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, cellPaintRowsScratch.data());
+      // Read with texelFetch only, but a texture must be complete to be read at all.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      e.cellPaintRows = rows;
+      ++stats.paintUploads;
+    } else {
+      for (const auto& [first, count] : paintRanges) {
+        size_t at = first;
+        const size_t end = std::min<size_t>(static_cast<size_t>(first) + count, paint.size());
+        while (at < end) {
+          const size_t x = at % CELL_PAINT_WIDTH;
+          const size_t n = std::min(end - at, CELL_PAINT_WIDTH - x);
+          glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x),
+                          static_cast<GLint>(at / CELL_PAINT_WIDTH), static_cast<GLsizei>(n), 1,
+                          GL_RGBA, GL_UNSIGNED_BYTE, paint.data() + at);
+          stats.paintCellsUpdated += n;
+          at += n;
+        }
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+    e.painted = true;
   }
 
   static void FreeTarget(TargetEntry& e) {
@@ -412,6 +479,25 @@ struct GlRenderer::Impl {
     const auto& indices = mesh.Indices();
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
+    const auto& cellRects = mesh.CellRects();
+    const bool cells = !cellRects.empty();
+    if (cells != e.cells && e.painted) {
+      // Paint moves between the vertex buffer and the cell texture.
+      if (!e.cells) glDisableVertexAttribArray(ATTR_PAINT);
+      e.painted = false;
+    }
+    if (cells) {
+      if (e.cellVbo == 0) glGenBuffers(1, &e.cellVbo);
+      glBindBuffer(GL_ARRAY_BUFFER, e.cellVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cellRects.size() * sizeof(glm::uvec4)),
+                   cellRects.data(), GL_STATIC_DRAW);
+      glEnableVertexAttribArray(ATTR_CELL);
+      glVertexAttribIPointer(ATTR_CELL, 4, GL_UNSIGNED_INT, sizeof(glm::uvec4), nullptr);
+    } else if (e.cells) {
+      glDisableVertexAttribArray(ATTR_CELL);
+    }
+    e.cells = cells;
+    e.source = &mesh;
     glBindVertexArray(0);
     e.indexCount = static_cast<GLsizei>(indices.size());
     e.valid = e.indexCount > 0;
@@ -658,30 +744,65 @@ struct GlRenderer::Impl {
         if (!run.mesh || run.count == 0) continue;
         MeshEntry& mesh = *run.mesh;
         glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const size_t base = static_cast<size_t>(run.firstInstance) * INSTANCE_STRIDE;
-        if (!mesh.instanceArrays) {
-          for (unsigned a = 0; a < 5; ++a) glEnableVertexAttribArray(ATTR_WORLD0 + a);
-          mesh.instanceArrays = true;
+        const bool lone = run.count == 1;
+        if (lone) {
+          // A lone instance (a model's group meshes) reads its placement as constants: the vertex
+          // stage then fetches five attributes a vertex fewer.
+          if (mesh.instanceArrays) {
+            for (unsigned a = 0; a < 5; ++a) glDisableVertexAttribArray(ATTR_WORLD0 + a);
+            mesh.instanceArrays = false;
+          }
+          const engine::DrawItem& item = list.items[run.firstItem];
+          for (unsigned c = 0; c < 4; ++c)
+            glVertexAttrib4fv(ATTR_WORLD0 + c, &item.world[static_cast<int>(c)][0]);
+          glVertexAttrib4f(ATTR_TINT, item.color.r, item.color.g, item.color.b, item.color.a);
+        } else {
+          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+          const size_t base = static_cast<size_t>(run.firstInstance) * INSTANCE_STRIDE;
+          if (!mesh.instanceArrays) {
+            for (unsigned a = 0; a < 5; ++a) glEnableVertexAttribArray(ATTR_WORLD0 + a);
+            mesh.instanceArrays = true;
+          }
+          for (unsigned c = 0; c < 4; ++c)
+            glVertexAttribPointer(ATTR_WORLD0 + c, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
+                                  Offset(base + c * 4 * sizeof(float)));
+          glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
+                                Offset(base + 16 * sizeof(float)));
         }
-        for (unsigned c = 0; c < 4; ++c)
-          glVertexAttribPointer(ATTR_WORLD0 + c, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
-                                Offset(base + c * 4 * sizeof(float)));
-        glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
-                              Offset(base + 16 * sizeof(float)));
+        UseCells(mesh);
         // Instances may face different ways: only a lone one draws by direction.
         VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr,
                       list.cameraForward);
         for (const auto& [first, count] : drawRanges) {
-          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                  Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
-                                  static_cast<GLsizei>(run.count));
+          if (lone)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
+          else
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                    Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
+                                    static_cast<GLsizei>(run.count));
           ++stats.drawCalls;
           stats.triangles += static_cast<uint64_t>(count / 3) * run.count;
         }
         stats.instances += run.count;
       }
     }
+  }
+
+  // A mesh of cells reads its paint texture and the turn of its up- and down-facing pictures.
+  void UseCells(const MeshEntry& mesh) {
+    if (!mesh.cells || !mesh.source) return;
+    const bool painted = mesh.painted && mesh.cellPaintTexture != 0;
+    glUniform1i(uMeshCellPaint, painted ? 1 : 0);
+    if (painted) {
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, mesh.cellPaintTexture);
+      glActiveTexture(GL_TEXTURE0);
+    }
+    const engine::Mesh::CellPictureMap& up = mesh.source->PictureMap(1);
+    const engine::Mesh::CellPictureMap& down = mesh.source->PictureMap(2);
+    const std::array<glm::vec3, 4> rows{up.u, up.v, down.u, down.v};
+    glUniform3fv(uMeshPictureMap, 4, &rows[0][0]);
   }
 
   // The index ranges of `mesh` to draw into `drawRanges`: with the mesh's triangles kept by
@@ -732,6 +853,7 @@ struct GlRenderer::Impl {
         }
         for (unsigned c = 0; c < 4; ++c) glVertexAttrib4fv(ATTR_WORLD0 + c, &item.world[static_cast<int>(c)][0]);
         glVertexAttrib4f(ATTR_TINT, item.color.r, item.color.g, item.color.b, item.color.a);
+        UseCells(*mesh);
         VisibleRanges(*mesh, &item.world, list.cameraForward);
         for (const auto& [first, count] : drawRanges) {
           glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,

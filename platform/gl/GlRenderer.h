@@ -32,6 +32,7 @@ struct GlRendererStats {
   uint64_t textureUploads = 0;  // since creation
   uint64_t paintUploads = 0;    // whole paint buffers, since creation
   uint64_t paintVerticesUpdated = 0;  // painted in place, since creation
+  uint64_t paintCellsUpdated = 0;     // cells of cell meshes painted in place, since creation
 };
 
 // How flat lighting shades a face: ambient + diffuse * max(n . toLight, 0). The light sits

@@ -21,12 +21,15 @@ layout(location = 5) in vec4 aWorld2;
 layout(location = 6) in vec4 aWorld3;
 layout(location = 7) in vec4 aTint;
 layout(location = 8) in vec4 aPaint;
+layout(location = 9) in uvec4 aCell;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 flat out vec4 vPaint;
+flat out uvec4 vCell;
 void main() {
+  vCell = aCell;
   vec4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPosition, 1.0);
   vWorld = world.xyz;
   vUv = aUv;
@@ -39,11 +42,19 @@ void main() {
 // Flat lighting: the face normal comes from the screen-space derivatives of the world position,
 // so every triangle is lit as one flat face whatever the mesh's normals or the object's scale.
 // In an orthographic view the position is affine across a triangle, which makes it exact.
+// A rectangle of cells (vCell: first cell, width, height, side; width 0 for ordinary meshes)
+// draws each cell as its own face: the fraction of the uv picks the picture, turned for cells
+// facing up or down, and the cell's paint comes from the paint texture.
 constexpr const char* MESH_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vPaint;
+flat in uvec4 vCell;
+uniform int uCellPaint;
+uniform sampler2D uCellPaintTexture;
+uniform vec3 uPictureMap[4];  // up-facing u and v rows, then down-facing
+const uint CELL_PAINT_WIDTH = 1024u;
 uniform int uKind;            // 0 lit, 1 unlit, 2 numbered
 uniform int uHasTexture;
 uniform sampler2D uTexture;
@@ -52,11 +63,34 @@ uniform vec3 uForward;        // camera forward, world space
 uniform vec4 uLight;          // lit ambient, lit diffuse, numbered ambient, numbered diffuse
 out vec4 fragColor;
 void main() {
+  vec4 paint = vPaint;
+  vec4 texel = vec4(1.0);
+  if (vCell.y > 0u) {
+    // Gradients of the whole uv, so mipmaps do not see the jump at each cell border.
+    vec2 gx = dFdx(vUv);
+    vec2 gy = dFdy(vUv);
+    vec2 cell = clamp(floor(vUv), vec2(0.0), vec2(vCell.yz) - 1.0);
+    vec2 uv = vUv - cell;
+    if (uCellPaint != 0) {
+      uint k = vCell.x + uint(cell.y) * vCell.y + uint(cell.x);
+      paint = texelFetch(uCellPaintTexture, ivec2(int(k % CELL_PAINT_WIDTH), int(k / CELL_PAINT_WIDTH)), 0);
+    }
+    if (vCell.w > 0u) {
+      int m = vCell.w == 2u ? 2 : 0;
+      vec3 mu = uPictureMap[m];
+      vec3 mv = uPictureMap[m + 1];
+      uv = vec2(dot(mu, vec3(uv, 1.0)), dot(mv, vec3(uv, 1.0)));
+      gx = vec2(dot(mu.xy, gx), dot(mv.xy, gx));
+      gy = vec2(dot(mu.xy, gy), dot(mv.xy, gy));
+    }
+    if (uHasTexture != 0) texel = textureGrad(uTexture, uv, gx, gy);
+  } else if (uHasTexture != 0) {
+    texel = texture(uTexture, vUv);
+  }
   // A painted face looks as the plain lit colour material would draw it in its paint.
-  bool painted = vPaint.a > 0.5;
+  bool painted = paint.a > 0.5;
   int kind = painted ? 0 : uKind;
-  vec4 base = painted ? vec4(vPaint.rgb, 1.0) : vColor;
-  vec4 texel = uHasTexture != 0 ? texture(uTexture, vUv) : vec4(1.0);
+  vec4 base = painted ? vec4(paint.rgb, 1.0) : vColor;
   if (painted) texel = vec4(1.0);
   if (kind == 2) {
     // The digit picture is laid over a white face, then tinted.

@@ -16,6 +16,9 @@ inline constexpr unsigned ATTR_COLOR = 2;
 inline constexpr unsigned ATTR_WORLD0 = 3;  // per instance: four columns of the world matrix
 inline constexpr unsigned ATTR_TINT = 7;    // per instance: "_Color"
 inline constexpr unsigned ATTR_PAINT = 8;   // per vertex, from its own buffer: Mesh::Paint()
+inline constexpr unsigned ATTR_CELL = 9;    // per vertex, integers: Mesh::CellRects()
+// Cell paint lives in a texture this many texels wide, cell k at (k % width, k / width).
+inline constexpr unsigned CELL_PAINT_WIDTH = 1024;
 
 // UI vertex attributes.
 inline constexpr unsigned UI_ATTR_POSITION = 0;

@@ -12,6 +12,7 @@
 #include "engine/io/Files.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/FaceRectangles.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -582,8 +583,10 @@ TEST_F(VoxelizationTest, SavedModelLoadsBackAsTheSameModel) {
     engine::SceneObject* built = tool->parent->GetChild(g);
     engine::SceneObject* back = loaded->GetChild(g);
     ASSERT_EQ(back->ChildCount(), built->ChildCount()) << "group " << g;
+    // The loader draws the tool's faces side by side as rectangles.
     EXPECT_EQ(back->GetComponent<engine::MeshFilter>()->SharedMesh()->Positions(),
-              built->GetComponent<engine::MeshFilter>()->SharedMesh()->Positions());
+              engine::MergeFaceRectangles(*built->GetComponent<engine::MeshFilter>()->SharedMesh())
+                  .mesh->Positions());
     for (size_t i = 0; i < built->ChildCount(); ++i) {
       EXPECT_EQ(back->GetChild(i)->Name(), built->GetChild(i)->Name());
       auto* a = built->GetChild(i)->GetComponent<CubeController>();

@@ -64,18 +64,16 @@ class ModelFixture : public EngineFixture {
     player->coloredObjectCount = static_cast<int>(player->coloredObject.size());
   }
 
-  // The paint of cube c's vertices in its group face mesh (the loader lays faces out in cube
-  // order), one value a vertex; 0 where unpainted.
+  // The paint of cube c in its group face mesh, one value a face vertex (faces one by one) or a
+  // face (merged into rectangles); 0 where unpainted.
   static std::vector<uint32_t> PaintOf(engine::SceneObject* root, int g, int c) {
-    const auto& mesh =
-        *root->GetChild(static_cast<size_t>(g))->GetComponent<engine::MeshFilter>()->SharedMesh();
-    size_t first = 0;
-    for (int i = 0; i < c; ++i)
-      first += 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, i)->FaceMask()));
-    const size_t n = 4 * static_cast<size_t>(__builtin_popcount(Cube(root, g, c)->FaceMask()));
-    if (mesh.Paint().empty()) return std::vector<uint32_t>(n, 0);
-    return {mesh.Paint().begin() + static_cast<std::ptrdiff_t>(first),
-            mesh.Paint().begin() + static_cast<std::ptrdiff_t>(first + n)};
+    engine::SceneObject* group = root->GetChild(static_cast<size_t>(g));
+    const auto& mesh = *group->GetComponent<engine::MeshFilter>()->SharedMesh();
+    const std::vector<uint32_t> slots =
+        group->GetComponent<tessera::ColorController>()->FaceMeshPaintSlots(c);
+    std::vector<uint32_t> paint;
+    for (const uint32_t s : slots) paint.push_back(s < mesh.Paint().size() ? mesh.Paint()[s] : 0u);
+    return paint;
   }
   // Every vertex of the cube painted `color`.
   static bool PaintedIn(engine::SceneObject* root, int g, int c, const engine::Color& color) {

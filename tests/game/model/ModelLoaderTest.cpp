@@ -7,6 +7,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/FaceRectangles.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshCombine.h"
 #include "engine/render/MeshFilter.h"
@@ -101,11 +102,13 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
         faces.push_back({f->GetComponent<engine::MeshFilter>()->SharedMesh().get(),
                          f->GetTransform().LocalToWorld()});
     const auto& mesh = *group->GetComponent<engine::MeshFilter>()->SharedMesh();
-    // Its triangles kept by direction, so that only the sides in view are drawn.
-    auto merged = engine::CombineMeshes(faces);
-    merged->GroupTrianglesByDirection();
+    // Faces side by side drawn as rectangles, kept by direction so that only the sides in view
+    // are drawn.
+    auto merged = engine::MergeFaceRectangles(*engine::CombineMeshes(faces)).mesh;
     EXPECT_TRUE(mesh.HasDirectionRanges());
     EXPECT_TRUE(SameMesh(mesh, *merged)) << group->Name();
+    EXPECT_EQ(mesh.CellRects(), merged->CellRects()) << group->Name();
+    EXPECT_EQ(mesh.CellCount(), faces.size());
     EXPECT_EQ(group->GetChild(cubes)->GetComponent<engine::MeshFilter>()->SharedMesh().get(), &mesh)
         << "LODObject shares the group face mesh";
     // Each block: every face of its cubes, made when the block is first merged.
@@ -125,8 +128,7 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
   engine::SceneObject* fresh = Load(asset);
   std::vector<engine::CombineInstance> waiting;
   for (size_t c = 0; c < asset.groups[0].cubes.size(); ++c) Cube(fresh, 0, static_cast<int>(c))->CollectFaces(waiting, false);
-  auto fromWaiting = engine::CombineMeshes(waiting);
-  fromWaiting->GroupTrianglesByDirection();
+  auto fromWaiting = engine::MergeFaceRectangles(*engine::CombineMeshes(waiting)).mesh;
   EXPECT_TRUE(
       SameMesh(*fromWaiting, *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
 }
