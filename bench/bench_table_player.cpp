@@ -220,6 +220,7 @@ struct GlWorld {
     options.tutorial = false;
     options.packs = std::vector<tessera::CharacterPack>{model.pack};
     options.thumbnailSize = 64;
+    options.loadModelsInBackground = true;  // as the game in a window does
     tessera::BuildGameScene(*engine, options);
     tessera::PlayerController::showDebugLog = false;
     engine->StepFrames(2);

@@ -6,6 +6,7 @@
 int main() {
   platform::web::StartInBrowser({}, [](engine::Engine& engine) {
     tessera::GameSceneOptions options;
+    options.loadModelsInBackground = true;  // in the page's frame where there are no threads
     tessera::BuildGameScene(engine, options);
   });
   return 0;
