@@ -214,13 +214,21 @@ void PlayerController::StepPickLoading() {
       store->OfferSaveRead(std::move(job->Save()));
     build_ = std::make_unique<ModelBuild>(GetScene(), *buildAsset_, /*asleep=*/true);
   }
+  if (!build_ || waking_) return;
+  if (!build_->Step(static_cast<size_t>(std::max(1, buildCubesPerFrame)))) return;
+  // Woken after this frame is drawn, so that its components start before the next one draws it.
+  waking_ = true;
+  wakeTask_ = StartCoroutine(CR_WakePick());
+}
+
+engine::Task PlayerController::CR_WakePick() {
+  co_await engine::EndOfFrame{};
+  waking_ = false;
+  WakePick();
+}
+
+void PlayerController::WakePick() {
   if (!build_) return;
-  // Woken in a later frame than the last slice: Awake and OnEnable of the whole model are a
-  // frame's work of their own on a big model.
-  if (!build_->Done()) {
-    (void)build_->Step(static_cast<size_t>(std::max(1, buildCubesPerFrame)));
-    return;
-  }
   engine::SceneObject* root = build_->Wake();
   build_.reset();
   buildAsset_.reset();
@@ -250,6 +258,10 @@ void PlayerController::CancelPickLoading() {
       loadJob_.reset();
     else
       cancelledJobs_.push_back(std::move(loadJob_));
+  }
+  if (waking_) {
+    StopCoroutine(wakeTask_);
+    waking_ = false;
   }
   if (build_) {
     build_->Abandon();

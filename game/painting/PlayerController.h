@@ -243,6 +243,9 @@ class PlayerController : public engine::Component {
   // One frame of the pick's loading: checks the worker, builds a slice, sets the model up once
   // it is whole.
   void StepPickLoading();
+  engine::Task CR_WakePick();
+  // The pick's model is whole: it goes to work, is set up and framed.
+  void WakePick();
   // Drops a pick still loading: its worker's result and whatever of it was built.
   void CancelPickLoading();
   void ReturnToGalleryAfterLoadFailure(const std::string& error);
@@ -272,6 +275,8 @@ class PlayerController : public engine::Component {
   std::vector<std::unique_ptr<ModelLoadJob>> cancelledJobs_;
   std::unique_ptr<ModelAsset> buildAsset_;
   std::unique_ptr<ModelBuild> build_;
+  bool waking_ = false;
+  engine::TaskHandle wakeTask_;
   // The touch strokes: what a held finger paints, and when the stroke ends.
   PaintStroke stroke_{*this};
   friend class PaintStroke;
