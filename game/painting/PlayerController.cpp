@@ -1,6 +1,7 @@
 #include "game/painting/PlayerController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -215,7 +216,23 @@ void PlayerController::StepPickLoading() {
     build_ = std::make_unique<ModelBuild>(GetScene(), *buildAsset_, /*asleep=*/true);
   }
   if (!build_ || waking_) return;
-  if (!build_->Step(static_cast<size_t>(std::max(1, buildCubesPerFrame)))) return;
+  if (!loadInBackground) {
+    if (!build_->Step(static_cast<size_t>(std::max(1, buildCubesPerFrame)))) return;
+  } else {
+    // Slices of a few hundred cubes until the frame's share is spent: what a slice costs depends
+    // on the machine and on the groups' meshes finished in it.
+    const auto start = std::chrono::steady_clock::now();
+    const auto share =
+        std::chrono::duration<double, std::milli>(std::max(0.5f, buildMillisecondsPerFrame));
+    bool done = false;
+    size_t built = 0;
+    while (!done && built < static_cast<size_t>(std::max(1, buildCubesPerFrame)) &&
+           std::chrono::steady_clock::now() - start < share) {
+      done = build_->Step(BUILD_SLICE_CUBES);
+      built += BUILD_SLICE_CUBES;
+    }
+    if (!done) return;
+  }
   // Woken after this frame is drawn, so that its components start before the next one draws it.
   waking_ = true;
   wakeTask_ = StartCoroutine(CR_WakePick());

@@ -220,8 +220,11 @@ class PlayerController : public engine::Component {
   [[nodiscard]] size_t PendingPathCubes() const { return stroke_.Pending(); }
   // A pick is being read or built: no model of it is on screen yet.
   [[nodiscard]] bool IsLoadingPick() const { return loadJob_ != nullptr || build_ != nullptr; }
-  // Cubes of a picked model built per frame while it loads (the set-up batches follow).
+  // Cubes of a picked model built per frame while it loads (the set-up batches follow); read in
+  // the background, the build also stops once it has taken buildMillisecondsPerFrame.
   int buildCubesPerFrame = 4000;
+  float buildMillisecondsPerFrame = 8.0f;
+  static constexpr size_t BUILD_SLICE_CUBES = 256;
   // The pick's file is read on a worker while frames go on; false waits for it in the pick's
   // frame, so that a fixed-step run shows the model in the same frame every time.
   bool loadInBackground = false;
