@@ -100,6 +100,31 @@ BENCHMARK(BM_UiHitTest)
     ->Args({40, 20000})  // same UI beside a big 3D scene: should cost the same as {40, 0}
     ->Unit(benchmark::kMicrosecond);
 
+// One frame's hit tests as the game asks them (the input routing, the camera's gestures and the
+// painting each ask; 8 in all), the UI unchanged in between: `walk` 1 makes every question walk
+// the UI again, as each did before the walk was kept for the frame. Read the ratio of 0 to 1.
+void BM_UiHitTestsPerFrame(benchmark::State& state) {
+  Quiet();
+  Engine eng;
+  const int cells = static_cast<int>(state.range(0));
+  const bool walkEach = state.range(1) != 0;
+  BuildScreen(eng, cells);
+  auto& ui = eng.Get<UiSystem>();
+  constexpr int QUESTIONS = 8;
+  float x = 0;
+  for (auto _ : state) {
+    ui.MarkChanged();  // a new frame (or a change): the first question walks
+    for (int q = 0; q < QUESTIONS; ++q) {
+      if (walkEach) ui.MarkChanged();
+      x = x > 700 ? 0 : x + 7.3f;
+      benchmark::DoNotOptimize(ui.IsPointerOverUi({x, 640}));
+    }
+  }
+  state.counters["walks_per_frame"] =
+      static_cast<double>(ui.HitWalks()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_UiHitTestsPerFrame)->Args({400, 0})->Args({400, 1})->Unit(benchmark::kMicrosecond);
+
 class CountingCell : public Component, public ListCell {
  public:
   void ScrollCellIndex(int index) override { benchmark::DoNotOptimize(shown = index); }

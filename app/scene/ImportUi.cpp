@@ -135,6 +135,9 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   auto* kinds = Label(Stretched(scene, "Kinds", target, {0, 0}, {1, 0.3f}, {16, 0}, {-16, 0}),
                       "OBJ · glTF · FBX · PLY · .vox", 26, colors::ACCENT, true);
   kinds->wrap = false;
+  kinds->bestFit = true;  // stays inside the drop target
+  kinds->minSize = 16;
+  kinds->maxSize = 26;
   auto* explanation = PhraseLabel(
       Pinned(scene, "Explanation", howTo, {0.5f, 1}, {CARD_WIDTH - 96, 180}, {0, -600}, {0.5f, 1}),
       ImportSheet::HOW_TO_PHRASE, 36, colors::INK);
@@ -162,6 +165,12 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
                         colors::BACKGROUND, "Common/cancel", true, colors::INK, 36);
   OnTap(cancel, sheet, [](ImportSheet& s) { s.Cancel(); });
   sheet->cancelButton = cancel->Owner();
+  // Beside the explanation where the platform has a file chooser: another way than a drop.
+  Button* choose = Pill(scene, "ChooseBtn", card, {440, 96}, {0, -CARD_HEIGHT / 2 + 76},
+                        colors::ACCENT, ImportSheet::CHOOSE_FILE_PHRASE, true, colors::SURFACE, 34);
+  OnTap(choose, sheet, [](ImportSheet& s) { s.ChooseFile(); });
+  sheet->chooseButton = choose->Owner();
+  choose->Owner()->SetActive(false);
   shade->SetActive(false);
   return sheet;
 }
@@ -184,7 +193,7 @@ void BuildAddModelButton(Scene& scene, SceneObject* topBar, float rightInset, Im
   auto* o = Pinned(scene, "AddModelBtn", topBar, {1, 0.5f}, glm::vec2(84), {-rightInset, 0});
   auto* b = MakeButton(o, colors::BACKGROUND, 42);
   Glyph(scene, o, "+", 60, colors::ACCENT);
-  OnTap(b, sheet, [](ImportSheet& s) { s.OpenHowTo(); });
+  OnTap(b, sheet, [](ImportSheet& s) { s.ChooseFile(); });
 }
 
 }  // namespace tessera

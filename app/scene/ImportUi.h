@@ -1,5 +1,6 @@
 // ImportUi: the import sheet's widgets (preview, size and colour choices, progress, Make and
-// Cancel) over the whole canvas, and the gallery's "+" that opens it with the explanation.
+// Cancel) over the whole canvas, and the gallery's "+" that opens the file chooser or the sheet
+// with the explanation.
 #pragma once
 
 namespace engine {

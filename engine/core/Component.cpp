@@ -15,6 +15,7 @@ Engine& Component::GetEngine() const { return owner_->GetScene().GetEngine(); }
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (owner_) owner_->GetScene().NoteChange();
   if (owner_ && !owner_->GetScene().InCreationBatch()) Refresh();
 }
 

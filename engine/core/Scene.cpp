@@ -176,6 +176,7 @@ void Scene::Destroy(Component* component) {
 void Scene::TearDownSubtree(SceneObject* object) {
   // Every component goes through OnDisable (if live) and OnDestroy (if awoken), parents first;
   // then every reference to the subtree reads as empty.
+  NoteChange();
   std::vector<SceneObject*> nodes;
   std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
     nodes.push_back(o);
@@ -237,6 +238,7 @@ void Scene::DestroyImmediate(const std::vector<SceneObject*>& objects) {
 
 void Scene::DestroyImmediate(Component* component) {
   if (!component || component->IsDestroyed()) return;
+  NoteChange();
   component->destroying_ = true;
   component->StopAllCoroutines();
   component->Refresh();

@@ -2,6 +2,7 @@
 // destruction to the end of the frame and rebuilds itself on reload. Does not draw or read input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,11 @@ class Scene {
 
   // Frame phases, called by the engine in order.
   void RunStartsAndUpdates();
+  // Counts changes that may move or show/hide what is on screen: activity, parents and sibling
+  // order, components added, enabled or destroyed, transforms. Caches (the UI hit test) compare it.
+  [[nodiscard]] uint64_t Changes() const { return changes_; }
+  void NoteChange() { ++changes_; }
+
   void RunLateUpdates();
   void EndFrame();  // deferred destruction, memory release, pending scene load
   void NotifyApplicationQuit();
@@ -112,6 +118,8 @@ class Scene {
  private:
   friend class SceneObject;
   friend class Component;
+
+  uint64_t changes_ = 0;
 
   void AddLive(Component* c);
   void RemoveLive(Component* c);

@@ -43,6 +43,7 @@ void SceneObject::SetTag(std::string_view tag) { tag_ = InternTag(tag); }
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active || IsDestroyed()) return;
   activeSelf_ = active;
+  scene_->NoteChange();
   RefreshActive();
 }
 
@@ -66,6 +67,7 @@ void SceneObject::RefreshComponents() {
 void SceneObject::AttachComponent(std::unique_ptr<Component> component) {
   assert(!IsDestroyed() && "AddComponent on a destroyed object");
   component->owner_ = this;
+  scene_->NoteChange();
   Component* raw = component.get();
   components_.push_back(std::move(component));
   if (scene_->batchDepth_ > 0) {
@@ -93,6 +95,7 @@ void SceneObject::SetSiblingIndex(int index) {
   const int last = static_cast<int>(list.size()) - 1;
   const int target = (index < 0 || index > last) ? last : index;
   if (target == current) return;
+  scene_->NoteChange();
   auto owned = std::move(list[current]);
   list.erase(list.begin() + current);
   list.insert(list.begin() + target, std::move(owned));

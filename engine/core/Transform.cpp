@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Euler.h"
 
@@ -12,6 +13,7 @@ void Transform::MarkDirty() {
   // The whole subtree is marked: versions and change notifications must reach every node.
   ++worldVersion_;
   dirty_ = true;
+  owner_->scene_->NoteChange();
   if (owner_->notifiesTransform_)
     for (auto& c : owner_->components_)
       if (!c->IsDestroyed()) c->OnTransformChanged();

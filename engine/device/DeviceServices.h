@@ -1,5 +1,6 @@
 // DeviceServices: what the game asks of the device beyond drawing and sound — a native
-// two-button alert, vibration, opening a page in the browser, the clipboard, game services.
+// two-button alert, vibration, opening a page in the browser, the clipboard, a file chooser,
+// game services.
 // This base is the null twin: it shows nothing and records each request (headless runs and
 // tests); a platform installs its own with engine.Install<DeviceServices>(...) and puts this one
 // back when it closes. Does not quit: Engine::Quit does.
@@ -12,6 +13,14 @@
 #include "engine/core/Engine.h"
 
 namespace engine {
+
+// What a file chooser gave: a file, nothing (the player closed it), or no chooser after all (it
+// could not be shown: the caller offers another way).
+struct FileChoice {
+  enum class Outcome { Chosen, Cancelled, Unavailable };
+  Outcome outcome = Outcome::Cancelled;
+  std::string path;
+};
 
 class DeviceServices : public Service {
  public:
@@ -46,6 +55,19 @@ class DeviceServices : public Service {
     record.push_back("share:" + path);
     return false;
   }
+  // The platform's own file chooser, where there is one. `extensions` (lower case, no dot) are
+  // the kinds offered; `onChosen` runs later, on the frame loop's thread, once. False, without a
+  // call, when there is no chooser here. Asked again while one is open, a platform either
+  // refuses (false; the open one goes on) or answers the open one Cancelled and opens anew.
+  [[nodiscard]] virtual bool CanChooseFiles() const { return canChooseFiles; }
+  virtual bool OpenFileChooser(const std::string& title, const std::vector<std::string>& extensions,
+                               std::function<void(const FileChoice&)> onChosen) {
+    record.push_back("choosefile:" + title);
+    if (!canChooseFiles || pendingChoice) return false;
+    chooserExtensions = extensions;
+    pendingChoice = std::move(onChosen);
+    return true;
+  }
   // Leaderboards and achievements: no provider here, so initialising never succeeds.
   virtual bool GameServicesAvailable() const { return false; }
   virtual bool GameServicesInitialised() const { return false; }
@@ -56,6 +78,15 @@ class DeviceServices : public Service {
   // What was asked, for tests; and the answer the null alert gives.
   std::vector<std::string> record;
   bool alertAnswer = false;
+  // The null chooser: a test turns it on, then answers through AnswerFileChooser.
+  bool canChooseFiles = false;
+  std::vector<std::string> chooserExtensions;
+  std::function<void(const FileChoice&)> pendingChoice;
+  void AnswerFileChooser(const FileChoice& choice) {
+    auto answer = std::move(pendingChoice);
+    pendingChoice = nullptr;
+    if (answer) answer(choice);
+  }
 };
 
 // True for an http:// or https:// address with a host and no spaces or control characters: the

@@ -122,28 +122,38 @@ const UiSystem::Parts* UiSystem::FindParts(const SceneObject* owner) const {
   return it == parts_.end() ? nullptr : &it->second;
 }
 
+// A registration changes what a walk finds, and an unregistration may drop parts that the kept
+// walk's nodes point to: either way the next question walks again.
 void UiSystem::Register(RectTransform* c) {
   PartsFor(c->Owner()).rect = c;
+  MarkChanged();
 }
 void UiSystem::Register(Canvas* c) {
   PartsFor(c->Owner()).canvas = c;
+  MarkChanged();
 }
 void UiSystem::Register(CanvasGroup* c) {
   PartsFor(c->Owner()).group = c;
+  MarkChanged();
 }
 void UiSystem::Register(RectMask* c) {
   PartsFor(c->Owner()).mask = c;
+  MarkChanged();
 }
 void UiSystem::Register(Button* c) {
   PartsFor(c->Owner()).button = c;
+  MarkChanged();
 }
 void UiSystem::Register(ScrollArea* c) {
   PartsFor(c->Owner()).scroller = c;
+  MarkChanged();
 }
 void UiSystem::Register(LayoutGroup* c) {
   PartsFor(c->Owner()).layout = c;
+  MarkChanged();
 }
 void UiSystem::Register(Graphic* c) {
+  MarkChanged();
   Parts& p = PartsFor(c->Owner());
   if (p.graphic && p.graphic != c) {
     LogWarning("UI object '", c->Owner()->Name(), "' has two graphics; only the first is drawn");
@@ -153,6 +163,7 @@ void UiSystem::Register(Graphic* c) {
 }
 
 void UiSystem::Unregister(const SceneObject* owner, const void* component) {
+  MarkChanged();
   auto it = parts_.find(owner);
   if (it == parts_.end()) return;
   Parts& p = it->second;
@@ -171,6 +182,7 @@ void UiSystem::Unregister(const SceneObject* owner, const void* component) {
 }
 
 void UiSystem::CanvasEnabled(Canvas* c, bool enabled) {
+  MarkChanged();
   std::erase(canvases_, c);
   if (enabled) canvases_.push_back(c);
 }
@@ -239,6 +251,7 @@ float UiSystem::CanvasScaleOf(const SceneObject* object) const {
 // --- The walk ----------------------------------------------------------------------------
 
 void UiSystem::Walk(bool draw) {
+  walkKept_ = false;
   nodes_.clear();
   ambient_ = false;
   ambientRoot_ = nullptr;
@@ -369,6 +382,7 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
 
 const UiDrawList& UiSystem::BuildDrawList() {
   Walk(true);
+  KeepWalk();
   return drawList_;
 }
 
@@ -384,13 +398,87 @@ int UiSystem::HitNode(glm::vec2 p) const {
   return -1;
 }
 
-bool UiSystem::IsPointerOverUi(glm::vec2 screenPoint) {
+UiSystem::NodeStamp UiSystem::StampOf(const Parts& p) {
+  // The fields that game code sets directly (no setter to tell us): layout, groups, hit flags.
+  NodeStamp stamp;
+  if (const RectTransform* r = p.rect) {
+    stamp.anchorMin = r->anchorMin;
+    stamp.anchorMax = r->anchorMax;
+    stamp.pivot = r->pivot;
+    stamp.anchoredPosition = r->anchoredPosition;
+    stamp.sizeDelta = r->sizeDelta;
+  }
+  if (const CanvasGroup* g = p.group) {
+    stamp.alpha = g->alpha;
+    stamp.flags |= (g->interactable ? 1u : 0u) | (g->blocksRaycasts ? 2u : 0u) |
+                   (g->ignoreParentGroups ? 4u : 0u);
+  }
+  if (const Graphic* g = p.graphic; g && g->raycastTarget) stamp.flags |= 8u;
+  return stamp;
+}
+
+UiSystem::RareStamp UiSystem::RareStampOf(size_t node, const Parts& p) {
+  RareStamp stamp;
+  stamp.node = node;
+  if (const Canvas* c = p.canvas) {
+    stamp.referenceResolution = c->referenceResolution;
+    stamp.matchWidthOrHeight = c->matchWidthOrHeight;
+    stamp.sortOrder = c->sortOrder;
+  }
+  if (const LayoutGroup* l = p.layout) {
+    stamp.axis = static_cast<int>(l->axis);
+    stamp.cellSize = l->cellSize;
+    stamp.spacing = l->spacing;
+    stamp.padding = {l->padding.left, l->padding.right, l->padding.top, l->padding.bottom};
+    stamp.columns = l->columns;
+    stamp.fitContent = l->fitContent;
+  }
+  return stamp;
+}
+
+bool UiSystem::StampsHold() const {
+  if (stamps_.size() != nodes_.size()) return false;
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    if (!(StampOf(*nodes_[i].parts) == stamps_[i])) return false;
+  for (const RareStamp& r : rareStamps_)
+    if (!(RareStampOf(r.node, *nodes_[r.node].parts) == r)) return false;
+  return true;
+}
+
+void UiSystem::KeepWalk() {
+  // Taken after the walk: its own layout writes are part of what it saw.
+  walkKept_ = true;
+  walkedFrame_ = engine_.time.frameCount;
+  walkedScene_ = &engine_.GetScene();
+  walkedChanges_ = walkedScene_->Changes();
+  walkedGeneration_ = generation_;
+  walkedScreen_ = ScreenSize();
+  stamps_.resize(nodes_.size());
+  rareStamps_.clear();
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Parts& p = *nodes_[i].parts;
+    stamps_[i] = StampOf(p);
+    if (p.canvas || p.layout) rareStamps_.push_back(RareStampOf(i, p));
+  }
+}
+
+void UiSystem::EnsureHitNodes() {
+  if (walkKept_ && walkedFrame_ == engine_.time.frameCount && walkedScene_ == &engine_.GetScene() &&
+      walkedChanges_ == walkedScene_->Changes() && walkedGeneration_ == generation_ &&
+      walkedScreen_ == ScreenSize() && StampsHold())
+    return;
+  ++hitWalks_;
   Walk(false);
+  KeepWalk();
+}
+
+bool UiSystem::IsPointerOverUi(glm::vec2 screenPoint) {
+  EnsureHitNodes();
   return HitNode(screenPoint) >= 0;
 }
 
 SceneObject* UiSystem::Raycast(glm::vec2 screenPoint) {
-  Walk(false);
+  EnsureHitNodes();
   const int n = HitNode(screenPoint);
   return n >= 0 ? nodes_[static_cast<size_t>(n)].object : nullptr;
 }
@@ -426,7 +514,7 @@ ScrollArea* UiSystem::ScrollerFor(int node, glm::vec2 direction) const {
 
 void UiSystem::PointerDown(glm::vec2 screenPoint, int pointerId) {
   PointerCancel(pointerId);
-  Walk(false);
+  EnsureHitNodes();
   Pointer p;
   p.id = pointerId;
   p.pressPosition = p.lastPosition = screenPoint;
@@ -459,7 +547,7 @@ void UiSystem::PointerMove(glm::vec2 screenPoint, int pointerId) {
     const float scale = p->target ? CanvasScaleOf(p->target.Get()) : 1.0f;
     if (glm::length(moved) > dragThreshold * scale) {
       p->dragging = true;
-      Walk(false);
+      EnsureHitNodes();
       int node = -1;
       for (size_t i = 0; i < nodes_.size() && p->target; ++i)
         if (nodes_[i].object == p->target.Get()) node = static_cast<int>(i);
@@ -482,7 +570,7 @@ void UiSystem::PointerMove(glm::vec2 screenPoint, int pointerId) {
   p->lastTime = now;
   if (Button* b = p->button.Get()) {
     // The pressed look follows the pointer in and out of the button.
-    Walk(false);
+    EnsureHitNodes();
     const int node = HitNode(screenPoint);
     b->pressed_ = node >= 0 && ButtonFor(node) == b;
   }
@@ -500,7 +588,7 @@ void UiSystem::PointerUp(glm::vec2 screenPoint, int pointerId) {
   Button* b = p.button.Get();
   if (!b) return;
   b->pressed_ = false;
-  Walk(false);
+  EnsureHitNodes();
   const int node = HitNode(screenPoint);
   if (node < 0 || ButtonFor(node) != b) return;
   int bn = node;
@@ -519,7 +607,7 @@ void UiSystem::PointerCancel(int pointerId) {
 
 void UiSystem::Scroll(glm::vec2 screenPoint, float steps) {
   if (steps == 0) return;
-  Walk(false);
+  EnsureHitNodes();
   const int node = HitNode(screenPoint);
   if (node < 0) return;
   if (ScrollArea* scroller = ScrollerFor(node, {0.0f, 1.0f})) scroller->ScrollWheel(steps);

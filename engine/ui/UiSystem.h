@@ -2,6 +2,9 @@
 // this point" and builds the renderer's flat draw list. Does not draw or read devices itself.
 //
 // Only objects under an enabled Canvas are laid out, drawn and hit.
+// The hit test reuses the last walk within a frame while nothing it depends on changed: the
+// scene's change count (activity, parents, components, transforms), the UI's own registrations and
+// the layout and hit fields of every walked UI object are compared first.
 // Tap: a press and a release over the same interactable button. A pointer that moves further than
 // dragThreshold before its release is a drag: it goes to the scroll list under it (if any), and
 // the button does not fire.
@@ -20,6 +23,7 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
+class Scene;
 class SceneObject;
 class Input;
 class Display;
@@ -61,6 +65,10 @@ class UiSystem final : public Service {
   [[nodiscard]] bool IsPointerOverUi(glm::vec2 screenPoint);
   // The topmost such object, or nullptr.
   [[nodiscard]] SceneObject* Raycast(glm::vec2 screenPoint);
+  // Something the hit test cannot see changed (none of the engine's own changes need this).
+  void MarkChanged() { ++generation_; }
+  // Walks made for hit tests and pointers so far (the draw list's are not counted).
+  [[nodiscard]] uint64_t HitWalks() const { return hitWalks_; }
 
   // --- Pointer routing (what BeginFrame feeds from Input; tests may call these directly) ------
   void PointerDown(glm::vec2 screenPoint, int pointerId = 0);
@@ -143,6 +151,33 @@ class UiSystem final : public Service {
                   float alpha, bool interactable, bool blocks, bool clipped, const Rect& clip,
                   bool draw);
   [[nodiscard]] int HitNode(glm::vec2 screenPoint) const;
+  // The walked nodes, walked again unless the last walk still holds.
+  void EnsureHitNodes();
+  // What a walk read that no change count covers, node by node (canvases and layout groups,
+  // which are few, apart).
+  struct NodeStamp {
+    glm::vec2 anchorMin{0.0f}, anchorMax{0.0f}, pivot{0.0f}, anchoredPosition{0.0f},
+        sizeDelta{0.0f};
+    float alpha = 0;
+    uint32_t flags = 0;
+    bool operator==(const NodeStamp&) const = default;
+  };
+  struct RareStamp {
+    size_t node = 0;
+    glm::vec2 referenceResolution{0.0f};
+    float matchWidthOrHeight = 0;
+    int sortOrder = 0;
+    int axis = 0;
+    glm::vec2 cellSize{0.0f}, spacing{0.0f};
+    glm::vec4 padding{0.0f};
+    int columns = 0;
+    bool fitContent = false;
+    bool operator==(const RareStamp&) const = default;
+  };
+  [[nodiscard]] static NodeStamp StampOf(const Parts& parts);
+  [[nodiscard]] static RareStamp RareStampOf(size_t node, const Parts& parts);
+  [[nodiscard]] bool StampsHold() const;
+  void KeepWalk();
   Pointer* FindPointer(int id);
   [[nodiscard]] Button* ButtonFor(int node) const;
   [[nodiscard]] ScrollArea* ScrollerFor(int node, glm::vec2 dragDirection) const;
@@ -166,6 +201,17 @@ class UiSystem final : public Service {
   glm::mat4 canvasFix_{1.0f};  // maps the walked canvas's world space to pixels
   bool useCanvasFix_ = false;
   bool mouseDown_ = false;
+  // What the last walk was made of (EnsureHitNodes).
+  uint64_t generation_ = 0;
+  uint64_t hitWalks_ = 0;
+  bool walkKept_ = false;
+  int64_t walkedFrame_ = -1;
+  uint64_t walkedChanges_ = 0;
+  uint64_t walkedGeneration_ = 0;
+  const Scene* walkedScene_ = nullptr;
+  glm::vec2 walkedScreen_{0.0f};
+  std::vector<NodeStamp> stamps_;
+  std::vector<RareStamp> rareStamps_;
   // The walk is under a looping animator (ambientRoot_) and marks the items it draws so.
   bool ambient_ = false;
   const SceneObject* ambientRoot_ = nullptr;

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "engine/core/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Task.h"
+#include "engine/device/DeviceServices.h"
+#include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"
@@ -49,6 +51,8 @@ const char* ImportSheet::FaultPhrase(ImportFault fault) {
       return TOO_BIG_PHRASE;
     case ImportFault::NotAModel:
       return NOT_A_MODEL_PHRASE;
+    case ImportFault::NotHere:
+      return NOT_HERE_PHRASE;
     default:
       return FAILED_PHRASE;
   }
@@ -96,6 +100,42 @@ void ImportSheet::OpenHowTo() {
   Retire();
   file_.clear();
   Show(State::HowTo);
+}
+
+bool ImportSheet::CanChooseFiles() const {
+  const auto* services = GetEngine().Find<engine::DeviceServices>();
+  return startImport && services && services->CanChooseFiles();
+}
+
+void ImportSheet::ChooseFile() {
+  if (state_ == State::Making || state_ == State::Done) return;
+  if (!CanChooseFiles()) {
+    OpenHowTo();
+    return;
+  }
+  auto& services = GetEngine().Get<engine::DeviceServices>();
+  const std::string title = GetEngine().Get<engine::Localization>().GetTranslation(TITLE_PHRASE);
+  const std::vector<std::string> extensions(FILE_EXTENSIONS.begin(), FILE_EXTENSIONS.end());
+  const bool opened = services.OpenFileChooser(
+      title, extensions, [self = engine::Ref<ImportSheet>(this)](const engine::FileChoice& choice) {
+        ImportSheet* sheet = self.Get();
+        if (!sheet) return;  // the scene was built again meanwhile
+        sheet->chooserOpen_ = false;
+        switch (choice.outcome) {
+          case engine::FileChoice::Outcome::Chosen:
+            if (!choice.path.empty()) sheet->OpenFile(choice.path);
+            break;
+          case engine::FileChoice::Outcome::Unavailable:
+            sheet->OpenHowTo();
+            break;
+          case engine::FileChoice::Outcome::Cancelled:
+            break;
+        }
+      });
+  if (opened)
+    chooserOpen_ = true;
+  else if (!chooserOpen_)  // refused while one is open: that one goes on
+    OpenHowTo();
 }
 
 void ImportSheet::ChooseSize(int index) {
@@ -229,8 +269,19 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
+  // Another file would fare no better where no model can be made.
+  const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;
+  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && !cannotMake && CanChooseFiles());
+  // Nor is dropping one worth explaining there: the explanation's place says why instead.
+  if (auto* h = howTo.Get())
+    if (engine::SceneObject* e = h->Find("Explanation"))
+      if (auto* text = e->GetComponent<LocalizedText>()) {
+        text->phraseName = cannotMake ? NOT_HERE_PHRASE : HOW_TO_PHRASE;
+        text->Refresh();
+      }
   if (auto* s = status.Get()) {
-    s->Owner()->SetActive(state != State::HowTo);  // the explanation has a place of its own
+    // The explanation has a place of its own.
+    s->Owner()->SetActive(state != State::HowTo && !cannotMake);
     s->phraseName = StatusPhrase();
     if (auto* label = s->GetComponent<engine::ui::Text>())
       label->SetColor(state == State::Failed ? faultInk : statusInk);

@@ -1,9 +1,10 @@
 // ImportSheet: the sheet that opens when the player drops a model file on the window. It shows a
 // preview, offers a size (small / medium / large cubes across) and a colour count (8 / 12 / 16),
 // and "Make" runs the import on a worker thread with a progress bar and a Cancel that stops it.
-// On success the model is in "My models" (the scene is built again around it). Opened without a
-// file (the gallery's "+"), it explains how to add a model. Does not voxelize itself: the scene
-// assembly hands it `startImport` (app/import), and without one drops are ignored.
+// On success the model is in "My models" (the scene is built again around it). The gallery's "+"
+// opens the platform's file chooser where there is one, and otherwise the sheet without a file,
+// which explains how to add a model. Does not voxelize itself: the scene assembly hands it
+// `startImport` (app/import), and without one drops are ignored.
 #pragma once
 
 #include <array>
@@ -29,7 +30,8 @@ namespace tessera {
 class LocalizedText;
 
 // Why an import did not give a model, in words a player can be shown.
-enum class ImportFault { None, Unreadable, TooBig, NotAModel, Cancelled, Failed };
+// NotHere: this build of the game cannot make models (the browser's, for now).
+enum class ImportFault { None, Unreadable, TooBig, NotAModel, Cancelled, Failed, NotHere };
 
 struct ImportJobRequest {
   std::string file;
@@ -73,7 +75,13 @@ class ImportSheet : public engine::Component {
   static constexpr const char* TOO_BIG_PHRASE = "Import/tooBig";
   static constexpr const char* NOT_A_MODEL_PHRASE = "Import/notAModel";
   static constexpr const char* FAILED_PHRASE = "Import/failed";
+  static constexpr const char* NOT_HERE_PHRASE = "Import/notHere";
   static constexpr const char* DONE_PHRASE = "Import/done";
+  // The button beside the explanation that opens the file chooser (titled TITLE_PHRASE).
+  static constexpr const char* CHOOSE_FILE_PHRASE = "Import/chooseFile";
+  // What the importer reads, as the file chooser offers it (lower case, no dot).
+  static constexpr std::array<const char*, 9> FILE_EXTENSIONS{"obj", "gltf", "glb", "fbx", "ply",
+                                                              "stl", "dae",  "3ds", "vox"};
   static constexpr std::array<int, 3> COLOR_CHOICES{8, 12, 16};
 
   enum class State { Closed, HowTo, Previewing, Choosing, Making, Failed, Done };
@@ -93,6 +101,7 @@ class ImportSheet : public engine::Component {
   std::array<engine::Ref<engine::ui::Button>, 3> colorButtons;
   engine::Ref<engine::SceneObject> makeButton;
   engine::Ref<engine::SceneObject> cancelButton;
+  engine::Ref<engine::SceneObject> chooseButton;  // with the explanation, where there is a chooser
   engine::Color chosenColor{1, 1, 1, 1};
   engine::Color chosenInk{0, 0, 0, 1};
   engine::Color otherColor{1, 1, 1, 1};
@@ -103,8 +112,12 @@ class ImportSheet : public engine::Component {
   // What a drop does: opens the sheet on the file and starts its preview. A drop while a model
   // is being made is ignored (the run goes on).
   void OpenFile(const std::string& file);
-  // The explanation alone (the gallery's "+").
+  // The explanation alone.
   void OpenHowTo();
+  // The gallery's "+": the platform's file chooser, whose file opens as a drop does; where there
+  // is none (or it cannot start), the explanation. Closing the chooser changes nothing.
+  void ChooseFile();
+  [[nodiscard]] bool ChooserOpen() const { return chooserOpen_; }
   void ChooseSize(int index);
   void ChooseColors(int index);
   void Make();
@@ -136,6 +149,7 @@ class ImportSheet : public engine::Component {
   void Show(State state);
   void Finish(ImportJob& job);
   void PaintChoices();
+  [[nodiscard]] bool CanChooseFiles() const;
   engine::Task CR_ShowNewModel();
 
   State state_ = State::Closed;
@@ -146,6 +160,7 @@ class ImportSheet : public engine::Component {
   std::vector<std::unique_ptr<ImportJob>> retiring_;  // cancelled, their workers still stopping
   ImportFault fault_ = ImportFault::None;
   ModelInPack made_;
+  bool chooserOpen_ = false;
   engine::Connection dropped_;
 };
 

@@ -60,7 +60,7 @@ void ModelCallBack::ScrollCellIndex(int btnIndex) {
         if (UIManager::Instance) UIManager::Instance->ButtonClickSound();
         if (auto* s = self.Get())
           for (auto* sheet : s->GetScene().FindObjectsOfType<ImportSheet>(false))
-            sheet->OpenHowTo();
+            sheet->ChooseFile();
       });
     }
     return;

@@ -1,10 +1,13 @@
 #include "platform/sdl/SdlPlatformServices.h"
 
+#include <cstdlib>
+
 #include "engine/base/Log.h"
 
 namespace platform::sdl {
 
-SdlPlatformServices::SdlPlatformServices(SDL_Window* window) : window_(window) {
+SdlPlatformServices::SdlPlatformServices(SDL_Window* window)
+    : window_(window), chooserProgram_(DesktopFileChooser::FindFromEnvironment()) {
   if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return;
   hapticInit_ = true;
   for (int i = 0; i < SDL_NumHaptics() && !haptic_; ++i) {
@@ -69,6 +72,25 @@ bool SdlPlatformServices::SetClipboardText(const std::string& text) {
 
 void SdlPlatformServices::Vibrate() {
   if (haptic_) SDL_HapticRumblePlay(haptic_, 0.75f, VIBRATION_MS);
+}
+
+}  // namespace platform::sdl
+
+namespace platform::sdl {
+
+bool SdlPlatformServices::OpenFileChooser(const std::string& title,
+                                          const std::vector<std::string>& extensions,
+                                          std::function<void(const engine::FileChoice&)> onChosen) {
+  record.push_back("choosefile:" + title);
+  if (!chooserProgram_ || chooser_.Running()) return false;
+  const char* home = std::getenv("HOME");
+  return chooser_.Start(
+      DesktopFileChooser::CommandLine(*chooserProgram_, title, extensions, home ? home : ""),
+      std::move(onChosen));
+}
+
+void SdlPlatformServices::BeginFrame() {
+  chooser_.Poll();
 }
 
 }  // namespace platform::sdl

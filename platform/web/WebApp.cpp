@@ -14,10 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/input/Input.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/painting/PlayerController.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/web/WebPlatformServices.h"
@@ -33,6 +35,7 @@ void tessera_web_watch_visibility();
 double tessera_web_page_width();
 double tessera_web_page_height();
 void tessera_web_report_failure(const char* text);
+void tessera_web_watch_files();
 }
 
 namespace platform::web {
@@ -49,6 +52,7 @@ struct WebGame {
   bool storageDirty = false;
   // Presses the game was given: a finger down, or a mouse button that is not a finger's echo.
   long long presses = 0;
+  int filesHandedOver = 0;
   // Frame times of the last second, for the probe's frame rate.
   double fps = 0;
   int framesThisSecond = 0;
@@ -111,6 +115,7 @@ void Start(WebGame& game) {
   if (game.buildScene) game.buildScene(game.engine);
   game.started = true;
   tessera_web_watch_visibility();
+  tessera_web_watch_files();
   emscripten_set_main_loop_arg(&Frame, &game, 0, 0);
 }
 
@@ -131,6 +136,15 @@ std::string ProbeText() {
   probe["playing"] = tessera::PlayerController::isPlay;
   const auto* player = tessera::PlayerController::Current();
   probe["painted"] = player ? player->coloredObjectCount : 0;
+  probe["files"] = game->filesHandedOver;
+  int sheetState = 0;  // ImportSheet::State: 0 closed
+  std::string sheetStatus;
+  for (auto* sheet : game->engine.GetScene().FindObjectsOfType<tessera::ImportSheet>(false)) {
+    sheetState = static_cast<int>(sheet->GetState());
+    sheetStatus = sheet->StatusPhrase();
+  }
+  probe["importSheet"] = sheetState;
+  probe["importStatus"] = sheetStatus;
   const engine::Camera* camera = engine::Camera::Main();
   probe["zoom"] = camera ? camera->OrthographicSize() : 0.0f;
   int width = 0, height = 0;
@@ -170,6 +184,17 @@ EMSCRIPTEN_KEEPALIVE void tessera_page_hidden(int hidden) {
     game->storageDirty = false;
     tessera_web_sync_storage();
   }
+}
+
+// A file from the page (library.js has copied it into the memory file system): the answer to the
+// picker the game opened, or a file dropped on the page, which goes where a dropped file goes.
+EMSCRIPTEN_KEEPALIVE void tessera_file_chosen(const char* path, int fromPicker) {
+  auto* game = platform::web::g_game;
+  if (!game || !game->started) return;
+  const std::string file = path ? path : "";
+  ++game->filesHandedOver;
+  if (fromPicker && platform::web::WebPlatformServices::FileChosen(file)) return;
+  if (!file.empty()) game->engine.Get<engine::Input>().PushDroppedFile(file);
 }
 
 // The game's state as JSON, for the page and its tests.

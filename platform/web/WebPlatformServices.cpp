@@ -12,6 +12,7 @@ int tessera_web_vibrate(int ms);
 int tessera_web_open_tab(const char* url);
 int tessera_web_clipboard(const char* text);
 int tessera_web_share(const char* path, const char* message);
+void tessera_web_choose_file(const char* accept);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tessera_alert_closed(int id, int first) {
@@ -62,6 +63,32 @@ bool WebPlatformServices::SetClipboardText(const std::string& text) {
 bool WebPlatformServices::SharePicture(const std::string& path, const std::string& message) {
   record.push_back("share:" + path);
   return tessera_web_share(path.c_str(), message.c_str()) != 0;
+}
+
+bool WebPlatformServices::OpenFileChooser(const std::string& title,
+                                          const std::vector<std::string>& extensions,
+                                          std::function<void(const engine::FileChoice&)> onChosen) {
+  record.push_back("choosefile:" + title);
+  current_ = this;
+  if (auto older = std::move(chooser_)) older(engine::FileChoice{});
+  chooser_ = std::move(onChosen);
+  std::string accept;
+  for (const std::string& e : extensions) accept += (accept.empty() ? "." : ",.") + e;
+  tessera_web_choose_file(accept.c_str());
+  return true;
+}
+
+bool WebPlatformServices::FileChosen(const std::string& path) {
+  if (!current_ || !current_->chooser_) return false;
+  auto answer = std::move(current_->chooser_);
+  current_->chooser_ = nullptr;
+  engine::FileChoice choice;
+  if (!path.empty()) {
+    choice.outcome = engine::FileChoice::Outcome::Chosen;
+    choice.path = path;
+  }
+  answer(choice);
+  return true;
 }
 
 }  // namespace platform::web

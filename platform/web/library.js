@@ -129,4 +129,71 @@ mergeInto(LibraryManager.library, {
     Module.tesseraShared = (Module.tesseraShared || 0) + 1;
     return 1;
   },
+
+  // ---- files: the browser's picker, and files dropped on the page ----
+  // Either way the file is copied into the memory file system (one at a time: the last one is
+  // removed) under a name that cannot leave its folder, and its path goes to tessera_file_chosen.
+  tessera_web_watch_files__deps: ['$tesseraHandFile'],
+  tessera_web_watch_files: function() {
+    var input = document.getElementById('tessera-file');
+    if (!input) {
+      input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'tessera-file';
+      input.hidden = true;
+      document.body.appendChild(input);
+    }
+    input.addEventListener('change', function() {
+      var file = input.files && input.files[0];
+      if (file) tesseraHandFile(file, 1);
+      else Module['ccall']('tessera_file_chosen', null, ['string', 'number'], ['', 1]);
+      input.value = '';
+    });
+    input.addEventListener('cancel', function() {
+      Module['ccall']('tessera_file_chosen', null, ['string', 'number'], ['', 1]);
+    });
+    var canvas = Module['canvas'];
+    canvas.addEventListener('dragover', function(e) {
+      e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = 'copy';
+    });
+    canvas.addEventListener('drop', function(e) {
+      e.preventDefault();
+      var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+      if (file) tesseraHandFile(file, 0);
+    });
+  },
+  $tesseraHandFile: function(file, fromPicker) {
+    var MAX_BYTES = 256 * 1024 * 1024;
+    var dir = '/imported';
+    var name = String(file.name).split(/[\\/]/).pop().replace(/[^A-Za-z0-9._ -]/g, '_').slice(-120);
+    if (!name || name[0] === '.') name = 'model' + name;
+    var path = dir + '/' + name;
+    var hand = function() { Module['ccall']('tessera_file_chosen', null, ['string', 'number'], [path, fromPicker]); };
+    try {
+      FS.mkdirTree(dir);
+      FS.readdir(dir).forEach(function(old) {
+        if (old !== '.' && old !== '..') FS.unlink(dir + '/' + old);
+      });
+    } catch (e) {}
+    // Too big to copy: the game is told of a file it cannot read, and says so.
+    if (file.size > MAX_BYTES) return hand();
+    file.arrayBuffer().then(function(bytes) {
+      FS.writeFile(path, new Uint8Array(bytes));
+      hand();
+    }, function(e) {
+      console.error('tessera: the file could not be read', e);
+      hand();
+    });
+  },
+  tessera_web_choose_file: function(accept) {
+    var input = document.getElementById('tessera-file');
+    if (!input) return;
+    input.accept = UTF8ToString(accept);
+    input.value = '';
+    Module.tesseraPickerOpened = (Module.tesseraPickerOpened || 0) + 1;
+    // A tap's release is what lets a page open the picker; the game asks a frame later, within
+    // the time browsers allow for that.
+    input.click();
+  },
 });

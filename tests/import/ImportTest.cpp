@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include "app/autoplay/Autoplay.h"
 #include "app/import/ModelImport.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/image/Image.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -502,6 +504,69 @@ TEST_F(ImportTest, ADroppedBadFileSaysWhyInThePlayersWords) {
   engine->Get<engine::Input>().PushDroppedFile(WriteVox());
   Step();
   EXPECT_EQ(sheet.GetState(), tessera::ImportSheet::State::Closed);
+}
+
+// Where the platform has a file chooser, the "+" asks for one and does nothing else until it
+// answers: a file opens the sheet as a drop does, closing it changes nothing, and a chooser that
+// could not be shown falls back to the explanation, which then offers the chooser again.
+TEST_F(ImportTest, ThePlusAsksThePlatformsFileChooserAndItsFileOpensTheSheet) {
+  Build(Packs({1}));
+  auto& services = engine->Get<engine::DeviceServices>();
+  services.canChooseFiles = true;
+  engine::Ref<tessera::ImportSheet> sheet = &Sheet();
+  engine::SceneObject* plus = nullptr;
+  for (auto* b : scene().FindObjectsOfType<engine::ui::Button>(false))
+    if (b->Owner()->Name() == "AddModelBtn") plus = b->Owner();
+  ASSERT_NE(plus, nullptr);
+  const auto asked = [&] {
+    return std::count_if(services.record.begin(), services.record.end(),
+                         [](const std::string& r) { return r.rfind("choosefile:", 0) == 0; });
+  };
+
+  Tap(plus);
+  ASSERT_EQ(asked(), 1);
+  EXPECT_EQ(services.record.back(), "choosefile:Paint your own model");
+  for (const char* kind : {"obj", "gltf", "glb", "fbx", "ply", "vox"})
+    EXPECT_NE(std::find(services.chooserExtensions.begin(), services.chooserExtensions.end(), kind),
+              services.chooserExtensions.end())
+        << kind;
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
+  Tap(plus);  // the chooser is open already, and the null one refuses a second
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
+  EXPECT_TRUE(sheet->ChooserOpen());
+
+  services.AnswerFileChooser({engine::FileChoice::Outcome::Cancelled, {}});
+  Step();
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
+  EXPECT_FALSE(sheet->ChooserOpen());
+
+  Tap(plus);
+  const std::string vox = WriteVox();
+  services.AnswerFileChooser({engine::FileChoice::Outcome::Chosen, vox});
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
+  EXPECT_EQ(sheet->File(), vox);
+  ASSERT_TRUE(FramesUntil([&] {
+    return sheet->GetState() == tessera::ImportSheet::State::Choosing;
+  })) << sheet->StatusPhrase();
+  EXPECT_FALSE(sheet->chooseButton->ActiveInHierarchy());
+  sheet->Close();
+
+  Tap(plus);
+  services.AnswerFileChooser({engine::FileChoice::Outcome::Unavailable, {}});
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo);
+  Tap(sheet->chooseButton);
+  EXPECT_EQ(asked(), 5);
+  services.AnswerFileChooser({engine::FileChoice::Outcome::Cancelled, {}});
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo) << "the explanation stays";
+  sheet->Close();
+
+  // Without a chooser the "+" explains, and offers no button that could not work.
+  services.canChooseFiles = false;
+  Tap(plus);
+  EXPECT_EQ(asked(), 5);
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::HowTo);
+  EXPECT_FALSE(sheet->chooseButton->ActiveInHierarchy());
+  EXPECT_TRUE(UserModels::Load()->empty()) << "a preview stores nothing";
 }
 
 }  // namespace

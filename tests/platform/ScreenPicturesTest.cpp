@@ -8,6 +8,7 @@
 
 #include "GlTestSupport.h"
 #include "app/scene/GameScene.h"
+#include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
 #include "engine/image/Image.h"
 #include "engine/io/Paths.h"
@@ -174,6 +175,11 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     sheet.startImport = PictureJob;
     sheet.OpenHowTo();
     Picture("import-how-to");
+    // Where the platform has a file chooser, the explanation offers it too.
+    engine->Get<engine::DeviceServices>().canChooseFiles = true;
+    sheet.OpenHowTo();
+    Picture("import-how-to-chooser");
+    engine->Get<engine::DeviceServices>().canChooseFiles = false;
     sheet.OpenFile("/home/player/Models/A rubber duck with a rather long file name.obj");
     engine->StepFrames(1);
     Picture("import-choose");

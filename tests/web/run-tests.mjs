@@ -247,6 +247,28 @@ await step('a reload finds the progress', async () => {
   await waitFor('the gallery', (p) => !p.playing && !p.syncing);
 });
 
+// The gallery's "+" (top bar, right) asks for the browser's picker; a file set on the page's file
+// input is copied into the game's files and opens the import sheet, which says what it can do here.
+await step('the + opens the picker and a chosen file opens the import sheet', async () => {
+  const pickerOpened = () => page.evaluate(() => Module.tesseraPickerOpened || 0);
+  const before = await pickerOpened();
+  await tap(278, 45);
+  check((await pickerOpened()) > before, 'the + did not open the picker');
+  const fixture = path.join(profile, 'little box.obj');
+  fs.writeFileSync(fixture, 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n');
+  const input = await page.$('#tessera-file');
+  check(input, 'the page has no file input');
+  await input.uploadFile(fixture);
+  const open = await waitFor('the import sheet', (p) => p.importSheet !== 0);
+  check(open.importStatus === 'Import/notHere', `the sheet says ${open.importStatus}`);
+  const copied = await page.evaluate(() => FS.readdir('/imported'));
+  check(copied.includes('little box.obj'), `the game's files hold ${copied.join(', ')}`);
+  await frames(5);
+  await screenshot('import-sheet');
+  await page.keyboard.press('Escape');
+  await waitFor('the sheet closed', (p) => p.importSheet === 0 && !p.playing);
+});
+
 await step('the page works offline after the first load', async () => {
   const controlled = await page.evaluate(async () => {
     await navigator.serviceWorker.ready;

@@ -3,17 +3,20 @@
 // text measuring, which is what the renderer draws from.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/device/DeviceServices.h"
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
+#include "engine/ui/RecyclingList.h"
 #include "engine/ui/Text.h"
 #include "game/economy/DailyRewardController.h"
 #include "game/economy/RewardUIController.h"
-#include "engine/ui/RecyclingList.h"
+#include "game/gallery/ImportSheet.h"
 #include "game/gallery/ModelCallBack.h"
 #include "game/gallery/PopUpController.h"
 #include "game/services/AdDisplayer.h"
@@ -138,6 +141,47 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     complete->SetActive(false);
   }
 
+  // The import sheet: the explanation with the file chooser's button, a file being looked at,
+  // and each fault a file can have.
+  void ImportSheetScreens() {
+    auto& services = engine->Get<engine::DeviceServices>();
+    services.canChooseFiles = true;
+    auto* sheet = scene().FindObjectOfType<tessera::ImportSheet>(true);
+    ASSERT_NE(sheet, nullptr);
+    tessera::ImportFault fault = tessera::ImportFault::None;
+    tessera::ImportJob* making = nullptr;  // held open until the labels are checked
+    sheet->startImport = [&](const tessera::ImportJobRequest& request) {
+      auto job = std::make_unique<tessera::ImportJob>();
+      job->fault = fault;
+      job->finished = request.previewOnly;
+      if (!request.previewOnly) making = job.get();
+      return job;
+    };
+    sheet->OpenHowTo();
+    CheckLabels("import sheet, how to");
+    const std::string file = "/home/player/Models/A rubber duck with a rather long file name.obj";
+    sheet->OpenFile(file);
+    CheckLabels("import sheet, previewing");
+    engine->StepFrames(1);
+    CheckLabels("import sheet, choosing");
+    sheet->Make();
+    ASSERT_NE(making, nullptr);
+    CheckLabels("import sheet, making");
+    sheet->Cancel();
+    making->finished = true;
+    for (auto f : {tessera::ImportFault::Unreadable, tessera::ImportFault::TooBig,
+                   tessera::ImportFault::NotAModel, tessera::ImportFault::Failed,
+                   tessera::ImportFault::NotHere}) {
+      fault = f;
+      sheet->OpenFile(file);
+      engine->StepFrames(1);
+      CheckLabels(std::string("import sheet, ") + tessera::ImportSheet::FaultPhrase(f));
+    }
+    sheet->Close();
+    sheet->startImport = {};
+    services.canChooseFiles = false;
+  }
+
   void GalleryScreens() {
     auto& m = *tessera::UIManager::Instance;
     tessera::AdDisplayer::Instance->watchAdToEarnCoins = true;
@@ -167,6 +211,8 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     popup.ShowPopUp(false, nullptr, nullptr, tessera::PopupType::Delete);
     CheckLabels("delete popup");
     popup.HidePopUp();
+
+    ImportSheetScreens();
 
     m.ShowSettingsUI();
     CheckLabels("settings");
