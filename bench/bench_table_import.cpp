@@ -2,8 +2,9 @@
 //   import mesh  a textured 100 000-triangle mesh (a sphere, written as OBJ + MTL + PNG) imported
 //                at the medium size: wall seconds against 3 s, and the process's peak memory
 //                against 1 GB
-//   import vox   a .vox shell of 64 cubes a side (the largest a player's import takes is far
-//                below 256 cubes a side filled: see docs/voxelizer.md) against 1 s
+//   import vox   a .vox of 256 cells a side (its SIZE chunk) holding a solid ball 200 across:
+//                4.1 million voxels of which about 103 000 can be seen, the most a player's
+//                import keeps is 140 000 (see docs/voxelizer.md); wall seconds against 1 s
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -57,19 +58,25 @@ std::string WriteSphere(const std::string& folder, int triangles) {
   return folder + "/sphere.obj";
 }
 
-std::string WriteVoxShell(const std::string& folder, int side) {
+// A solid ball `across` cells wide in the middle of a model `side` cells a side, in eight colour
+// bands.
+std::string WriteVoxBall(const std::string& folder, int side, int across) {
   std::vector<uint8_t> xyzi;
   uint32_t count = 0;
   const auto put = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) xyzi.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
   put(0);
-  for (int x = 0; x < side; ++x)
-    for (int y = 0; y < side; ++y)
-      for (int z = 0; z < side; ++z)
-        if (x == 0 || y == 0 || z == 0 || x == side - 1 || y == side - 1 || z == side - 1) {
-          xyzi.insert(xyzi.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(z),
-                                   static_cast<uint8_t>(1 + (x * 4 / side) + 4 * (z * 2 / side))});
+  const int from = (side - across) / 2;
+  const double c = (across - 1) * 0.5;
+  for (int x = 0; x < across; ++x)
+    for (int y = 0; y < across; ++y)
+      for (int z = 0; z < across; ++z)
+        if ((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c) <= c * c) {
+          xyzi.insert(xyzi.end(),
+                      {static_cast<uint8_t>(from + x), static_cast<uint8_t>(from + y),
+                       static_cast<uint8_t>(from + z),
+                       static_cast<uint8_t>(1 + (x * 4 / across) + 4 * (z * 2 / across))});
           ++count;
         }
   for (int i = 0; i < 4; ++i) xyzi[static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
@@ -88,8 +95,8 @@ std::string WriteVoxShell(const std::string& folder, int side) {
   std::vector<uint8_t> file = {'V', 'O', 'X', ' ', 150, 0, 0, 0, 'M', 'A', 'I', 'N', 0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(chunks.size() >> (8 * i)));
   file.insert(file.end(), chunks.begin(), chunks.end());
-  (void)engine::files::WriteBytes(folder + "/shell.vox", file);
-  return folder + "/shell.vox";
+  (void)engine::files::WriteBytes(folder + "/ball.vox", file);
+  return folder + "/ball.vox";
 }
 
 double PeakMegabytes() {
@@ -107,7 +114,7 @@ void Import(benchmark::State& state, const std::string& figureName, bool mesh) {
   }
   const std::string previousData = engine::paths::PersistentDataPath();
   engine::paths::SetPersistentDataPath(scratch + "/data");
-  const std::string file = mesh ? WriteSphere(scratch, 100'000) : WriteVoxShell(scratch, 64);
+  const std::string file = mesh ? WriteSphere(scratch, 100'000) : WriteVoxBall(scratch, 256, 200);
   double best = 1e30;
   size_t cubes = 0;
   for (auto _ : state) {
@@ -151,7 +158,9 @@ void Import(benchmark::State& state, const std::string& figureName, bool mesh) {
 }
 
 void BM_TableImportMesh(benchmark::State& state) { Import(state, "import: 100 000-triangle textured mesh, medium", true); }
-void BM_TableImportVox(benchmark::State& state) { Import(state, "import: .vox shell 64 a side", false); }
+void BM_TableImportVox(benchmark::State& state) {
+  Import(state, "import: .vox of 256 a side, a ball 200 across", false);
+}
 
 BENCHMARK(BM_TableImportMesh)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_TableImportVox)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

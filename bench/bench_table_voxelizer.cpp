@@ -2,7 +2,7 @@
 // (assets/sources/manifest; scripts/fetch-sources puts them in .cache/sources, and without them
 // these cases report themselves skipped):
 //   voxelizer  seconds and rays per second of each source at its shipped settings, and how the
-//              cost per cube grows from 64 to 256 cubes across (goal: at most 1.5, linear in cubes)
+//              CPU cost per cube grows from 64 to 256 across (goal: at most 1.5, linear in cubes)
 //   ray cast   our mesh ray cast (Physics::Raycast on a MeshCollider, as the voxelizer casts)
 //              against Embree's rtcIntersect1 on the same mesh and the same rays, single rays on
 //              one thread (goal: at least half of Embree's throughput). Built only with Embree.
@@ -46,21 +46,26 @@ struct RunCost {
   double seconds = 0;
   size_t cubes = 0;
   uint64_t rays = 0;
+  double cpuSeconds = 0;  // this thread's, set up to finished model (a run is single-threaded)
 };
 
-// The fastest of `runs` voxelizations of an imported source.
+// The fastest of `runs` voxelizations of an imported source (by wall time; cpuSeconds is the
+// least of the runs' too).
 RunCost Voxelize(const voxelizer::SourceMesh& source, voxelizer::VoxelizerOptions options, int runs,
                  std::string& error) {
-  RunCost best{1e9, 0, 0};
+  RunCost best{1e9, 0, 0, 1e9};
   for (int i = 0; i < runs; ++i) {
     engine::Engine engine;
     const auto setup = voxelizer::BuildVoxelizer(engine.GetScene(), source, options);
+    const double cpuStart = bench::ThreadSeconds();
     auto run = voxelizer::RunVoxelizer(engine, setup, 2000);
+    const double cpu = bench::ThreadSeconds() - cpuStart;
     if (!run) {
       error = run.ErrorMessage();
       return {};
     }
-    if (run->seconds < best.seconds) best = {run->seconds, run->cubes, run->rays};
+    if (run->seconds < best.seconds) best = {run->seconds, run->cubes, run->rays, best.cpuSeconds};
+    best.cpuSeconds = std::min(best.cpuSeconds, cpu);
   }
   return best;
 }
@@ -129,21 +134,35 @@ void BM_TableVoxelizerGrowth(benchmark::State& state) {
   }
   for (auto _ : state) {
     voxelizer::VoxelizerOptions options = it->command.voxelizer;
-    options.resolution = 64;
-    const RunCost small = Voxelize(*source, options, 3, error);  // short: the fastest of three
-    options.resolution = 256;
-    const RunCost large = Voxelize(*source, options, 1, error);
+    // CPU time, the least of several runs taken in turns (the machine is shared, and the load
+    // comes in bursts: the short run's least of seven in a row moved by 75 % between runs).
+    RunCost small{1e9, 0, 0, 1e9};
+    RunCost large{1e9, 0, 0, 1e9};
+    bool failed = false;
+    for (int round = 0; round < 3 && !failed; ++round) {
+      options.resolution = 64;
+      const RunCost s = Voxelize(*source, options, 3, error);
+      failed = s.cubes == 0;
+      if (!failed && s.cpuSeconds < small.cpuSeconds) small = s;
+      if (failed || round == 2) continue;
+      options.resolution = 256;
+      const RunCost l = Voxelize(*source, options, 1, error);
+      failed = l.cubes == 0;
+      if (!failed && l.cpuSeconds < large.cpuSeconds) large = l;
+    }
+    if (failed) small.cubes = 0;
     if (small.cubes == 0 || large.cubes == 0) {
       state.SkipWithError(error.c_str());
       return;
     }
-    const double smallPerCube = small.seconds / static_cast<double>(small.cubes);
-    const double largePerCube = large.seconds / static_cast<double>(large.cubes);
-    bench::Report(state, {"voxelizer: cost per cube, Teapot at 256 across / at 64", largePerCube * 1e6,
-                          smallPerCube * 1e6, "us/cube", Goal::AtMost, 1.5,
-                          std::to_string(large.cubes) + " vs " + std::to_string(small.cubes) + " cubes, " +
-                              std::to_string(large.seconds).substr(0, 5) + " s vs " +
-                              std::to_string(small.seconds).substr(0, 5) + " s"});
+    const double smallPerCube = small.cpuSeconds / static_cast<double>(small.cubes);
+    const double largePerCube = large.cpuSeconds / static_cast<double>(large.cubes);
+    bench::Report(state, {"voxelizer: cost per cube, Teapot at 256 across / at 64",
+                          largePerCube * 1e6, smallPerCube * 1e6, "us/cube", Goal::AtMost, 1.5,
+                          std::to_string(large.cubes) + " vs " + std::to_string(small.cubes) +
+                              " cubes, " + std::to_string(large.cpuSeconds).substr(0, 5) +
+                              " s vs " + std::to_string(small.cpuSeconds).substr(0, 5) +
+                              " s of CPU (least of 2 and 9 runs, in turns)"});
   }
 }
 BENCHMARK(BM_TableVoxelizerGrowth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

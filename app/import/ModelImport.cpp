@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "game/core/WorkerThread.h"
 #include "game/gallery/UserModels.h"
+#include "voxelizer/GridModel.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxReader.h"
 #include "voxelizer/VoxelizerScene.h"
@@ -127,17 +128,39 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
   options.snapToGrid = true;
   options.dropHidden = true;
 
-  engine::Engine engine;
-  voxelizer::VoxelizerSetup setup;
   if (voxelizer::IsVoxFile(file)) {
+    // A voxel grid needs no scan: it becomes the asset directly, without a scene object a cube.
     kind = ImportFault::NotAModel;
     auto grid = voxelizer::ReadVoxFile(file);
     if (!grid) return Fault(file, grid.ErrorMessage());
     kind = ImportFault::TooBig;
-    if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*grid), PlayerLimits()); !fits)
-      return Fault(file, fits.ErrorMessage());
-    setup = voxelizer::BuildVoxelizer(engine.GetScene(), *grid, options);
-  } else {
+    const voxelizer::RunLimits limits = PlayerLimits();
+    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross;
+        across > limits.maxCubesAcross)
+      return Fault(
+          file, std::to_string(static_cast<long long>(across)) + " cubes across is more than the " +
+                    std::to_string(static_cast<long long>(limits.maxCubesAcross)) + " allowed");
+    voxelizer::GridModelOptions build;
+    build.modelName = options.modelName;
+    build.maxColors = options.maxColors;
+    build.maxCubes = static_cast<size_t>(limits.maxCubes);
+    build.maxBytes = limits.maxBytes;
+    build.onProgress = progress;
+    build.cancel = cancel;
+    voxelizer::GridModelFault why = voxelizer::GridModelFault::None;
+    auto asset = voxelizer::BuildGridModel(*grid, build, &why);
+    if (!asset) {
+      kind = why == voxelizer::GridModelFault::TooBig      ? ImportFault::TooBig
+             : why == voxelizer::GridModelFault::Cancelled ? ImportFault::Cancelled
+                                                           : ImportFault::Failed;
+      return Fault(file, asset.ErrorMessage());
+    }
+    kind = ImportFault::None;
+    return asset;
+  }
+  engine::Engine engine;
+  voxelizer::VoxelizerSetup setup;
+  {
     voxelizer::ImportReport report;
     kind = ImportFault::NotAModel;
     auto source = voxelizer::ImportModel(file, {}, &report);

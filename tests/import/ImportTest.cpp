@@ -570,3 +570,55 @@ TEST_F(ImportTest, ThePlusAsksThePlatformsFileChooserAndItsFileOpensTheSheet) {
 }
 
 }  // namespace
+
+TEST_F(ImportTest, AVoxIsHeldToTheCubesThatCanBeSeenAndToTheAcrossLimit) {
+  // A solid ball of 180 000 voxels keeps only its skin, well under the player's 140 000 cubes; a
+  // hollow box's walls are all skin and too many; two voxels 300 apart are too wide.
+  testing_support::VoxWriter ball;
+  auto& b = ball.AddModel({70, 70, 70});
+  for (int z = 0; z < 70; ++z)
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 70; ++x)
+        if ((x - 34.5) * (x - 34.5) + (y - 34.5) * (y - 34.5) + (z - 34.5) * (z - 34.5) <=
+            34.5 * 34.5)
+          b.voxels.push_back({static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                              static_cast<uint8_t>(z), static_cast<uint8_t>(1 + x / 24)});
+  testing_support::VoxWriter box;
+  auto& h = box.AddModel({160, 160, 160});
+  for (int z = 0; z < 160; ++z)
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 160; ++x)
+        if (x == 0 || y == 0 || z == 0 || x == 159 || y == 159 || z == 159)
+          h.voxels.push_back(
+              {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(z), 1});
+  testing_support::VoxWriter wide;
+  wide.sceneGraph = true;
+  wide.AddModel({1, 1, 1}).voxels = {{0, 0, 0, 1}};
+  auto& far = wide.AddModel({1, 1, 1});
+  far.voxels = {{0, 0, 0, 2}};
+  far.translation = {300, 0, 0};
+  const struct {
+    const char* name;
+    const testing_support::VoxWriter& writer;
+    const char* fault;  // nullptr: imported
+  } cases[] = {{"ball.vox", ball, nullptr},
+               {"walls.vox", box, "cubes is more than the 140000"},
+               {"wide.vox", wide, "cubes across is more than the 256"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(engine::files::WriteBytes(sources.File(c.name), c.writer.Bytes()).Ok());
+    tessera::ImportRequest request;
+    request.file = sources.File(c.name);
+    tessera::ImportFault fault = tessera::ImportFault::None;
+    auto asset = tessera::VoxelizePlayerFile(request, nullptr, {}, &fault);
+    if (!c.fault) {
+      ASSERT_TRUE(asset.Ok()) << c.name << ": " << asset.ErrorMessage();
+      EXPECT_GT(b.voxels.size(), 140'000u);
+      EXPECT_LT(asset->CubeCount(), b.voxels.size() / 5) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(asset.Ok()) << c.name;
+    EXPECT_EQ(fault, tessera::ImportFault::TooBig) << c.name;
+    EXPECT_NE(asset.ErrorMessage().find(c.name), std::string::npos) << asset.ErrorMessage();
+    EXPECT_NE(asset.ErrorMessage().find(c.fault), std::string::npos) << asset.ErrorMessage();
+  }
+}

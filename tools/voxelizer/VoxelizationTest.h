@@ -30,6 +30,7 @@
 #include "game/model/ColorList.h"
 #include "game/model/ModelAsset.h"
 #include "voxelizer/CubePositionIndex.h"
+#include "voxelizer/SightGrid.h"
 
 namespace engine {
 class Mesh;
@@ -207,23 +208,6 @@ class VoxelizationTest : public engine::Component {
   // Grid mode with dropHidden: marks the empty cells joined to the outside in dense_ (filling it
   // from the cubes first when it is empty).
   void FloodOutside();
-  // Whether a face of the cube in `cell` can be seen along one of the camera's view directions.
-  [[nodiscard]] bool FaceSeen(const glm::ivec3& cell, const glm::vec3& face) const;
-  // A sight line toward the viewer, walked cell by cell until it leaves the grid: the same
-  // steps from every cell.
-  static constexpr size_t MAX_SIGHT_STEPS = 4096;
-  struct SightWalk {
-    glm::ivec3 step{0};
-    // The grid index after each step, from the start's, and which step is the k-th along each
-    // axis (where the walk leaves the grid on that axis).
-    std::vector<int32_t> offsets;
-    std::array<std::vector<uint32_t>, 3> nthStep;
-  };
-  static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
-                                 size_t maxSteps, const glm::ivec3& gridSize);
-  [[nodiscard]] bool WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start,
-                                    size_t base) const;
-  static const std::vector<glm::vec3>& ViewDirections();
   void DropEmptyColours();
   [[nodiscard]] engine::Color RawColor(const engine::RaycastHit& hit) const;
   [[nodiscard]] bool KeepsHit(const engine::RaycastHit& hit) const;
@@ -253,34 +237,7 @@ class VoxelizationTest : public engine::Component {
   std::unordered_map<uint64_t, engine::Ref<tessera::CubeController>> gridCells_;
   std::vector<glm::ivec3> gridOrder_;
   // Grid mode with dropHidden: the cubes' box one cell wider, a byte per cell.
-  struct DenseGrid {
-    static constexpr uint8_t FILLED = 1;
-    static constexpr uint8_t OUTSIDE = 2;
-    glm::ivec3 lo{0};
-    glm::ivec3 size{0};
-    std::vector<uint8_t> cells;
-    [[nodiscard]] bool Contains(const glm::ivec3& c) const {
-      return !glm::any(glm::lessThan(c, lo)) && !glm::any(glm::greaterThanEqual(c, lo + size));
-    }
-    [[nodiscard]] size_t Index(const glm::ivec3& c) const {
-      const glm::ivec3 d = c - lo;
-      return (static_cast<size_t>(d.z) * static_cast<size_t>(size.y) + static_cast<size_t>(d.y)) *
-                 static_cast<size_t>(size.x) +
-             static_cast<size_t>(d.x);
-    }
-    [[nodiscard]] bool Filled(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & FILLED); }
-    [[nodiscard]] bool Outside(const glm::ivec3& c) const { return Contains(c) && (cells[Index(c)] & OUTSIDE); }
-    void SetFilled(const glm::ivec3& c, bool filled) {
-      if (!Contains(c)) return;
-      uint8_t& v = cells[Index(c)];
-      v = filled ? static_cast<uint8_t>(v | FILLED) : static_cast<uint8_t>(v & ~FILLED);
-    }
-  };
-  DenseGrid dense_;
-  // Per face direction, per view direction and origin on the face; for walks of sightSteps_.
-  mutable std::vector<std::vector<SightWalk>> sightWalks_;
-  mutable size_t sightSteps_ = 0;
-  mutable glm::ivec3 sightGrid_{0};
+  SightGrid dense_;
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

@@ -2,6 +2,8 @@
 // with --picture, its stock picture), with a progress bar on the terminal and a summary.
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/image/Image.h"
 #include "voxelizer/CommandLine.h"
+#include "voxelizer/GridModel.h"
 #include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxelizerScene.h"
 
@@ -67,28 +70,61 @@ int main(int argc, char** argv) {
   }
 
   if (auto paths = voxelizer::CheckOutputPaths(cl); !paths) return Fail(paths.ErrorMessage());
-  engine::Engine engine;
-  voxelizer::VoxelizerSetup setup;
+  ProgressBar bar(!cl.quiet && isatty(STDERR_FILENO));
+  const auto progress = [&bar](std::string_view phase, float fraction) {
+    bar.Show(phase, fraction);
+  };
+  size_t cubes = 0;
+  size_t groups = 0;
+  size_t blocks = 0;
+  double seconds = 0;
+  uint64_t rays = 0;
   if (voxelizer::IsVoxFile(cl.source)) {
+    // A voxel grid is built into the asset directly (the same bytes as through the scene).
     auto grid = voxelizer::ReadVoxFile(cl.source);
     if (!grid) return Fail(grid.ErrorMessage());
-    if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*grid)); !fits)
-      return Fail("'" + cl.source + "': " + fits.ErrorMessage());
-    setup = voxelizer::BuildVoxelizer(engine.GetScene(), *grid, cl.voxelizer);
+    const voxelizer::RunLimits limits;
+    if (const double across = voxelizer::EstimateRun(*grid).cubesAcross;
+        across > limits.maxCubesAcross)
+      return Fail("'" + cl.source + "': " + std::to_string(static_cast<long long>(across)) +
+                  " cubes across is more than the " +
+                  std::to_string(static_cast<long long>(limits.maxCubesAcross)) + " allowed");
+    voxelizer::GridModelOptions options;
+    options.modelName = cl.voxelizer.modelName;
+    options.maxColors = cl.voxelizer.maxColors;
+    options.setupDelay = cl.voxelizer.setupDelay;
+    options.maxCubes = static_cast<size_t>(limits.maxCubes);
+    options.maxBytes = limits.maxBytes;
+    options.onProgress = progress;
+    const auto start = std::chrono::steady_clock::now();
+    auto asset = voxelizer::BuildGridModel(*grid, options);
+    bar.Done();
+    if (!asset) return Fail("'" + cl.source + "': " + asset.ErrorMessage());
+    if (auto written = asset->WriteFile(cl.output); !written) return Fail(written.ErrorMessage());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cubes = asset->CubeCount();
+    groups = asset->groups.size();
+    for (const tessera::GroupAsset& g : asset->groups) blocks += g.blocks.size();
   } else {
+    engine::Engine engine;
     voxelizer::ImportReport report;
     auto source = voxelizer::ImportModel(cl.source, cl.import, &report);
     if (!source) return Fail(source.ErrorMessage());
     for (const std::string& w : report.warnings) std::fprintf(stderr, "tessera-voxelize: warning: %s\n", w.c_str());
     if (auto fits = voxelizer::CheckRunFits(voxelizer::EstimateRun(*source, cl.voxelizer)); !fits)
       return Fail("'" + cl.source + "': " + fits.ErrorMessage() + " (see --resolution and --voxel-size)");
-    setup = voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
+    const voxelizer::VoxelizerSetup setup =
+        voxelizer::BuildVoxelizer(engine.GetScene(), *source, cl.voxelizer);
+    setup.tool->onProgress = progress;
+    auto run = voxelizer::RunVoxelizer(engine, setup);
+    bar.Done();
+    if (!run) return Fail(run.ErrorMessage());
+    cubes = run->cubes;
+    groups = run->groups;
+    blocks = run->blocks;
+    seconds = run->seconds;
+    rays = run->rays;
   }
-  ProgressBar bar(!cl.quiet && isatty(STDERR_FILENO));
-  setup.tool->onProgress = [&bar](std::string_view phase, float fraction) { bar.Show(phase, fraction); };
-  auto run = voxelizer::RunVoxelizer(engine, setup);
-  bar.Done();
-  if (!run) return Fail(run.ErrorMessage());
 
   if (!cl.picture.empty()) {
     auto asset = tessera::ModelAsset::ReadFile(cl.output);
@@ -99,7 +135,8 @@ int main(int argc, char** argv) {
   }
   if (!cl.quiet)
     std::printf("%s: %zu cubes, %zu colour groups, %zu blocks, %.2f s (%llu rays, %.0f rays/s)\n",
-                cl.output.c_str(), run->cubes, run->groups, run->blocks, run->seconds,
-                static_cast<unsigned long long>(run->rays), run->seconds > 0 ? static_cast<double>(run->rays) / run->seconds : 0.0);
+                cl.output.c_str(), cubes, groups, blocks, seconds,
+                static_cast<unsigned long long>(rays),
+                seconds > 0 ? static_cast<double>(rays) / seconds : 0.0);
   return 0;
 }

@@ -1,0 +1,43 @@
+// GridModel: a voxel grid (a voxel editor's model) straight into a model asset, with no scene
+// object per cube: hidden cubes dropped, faces toward the outside, colour groups, blocks, level of
+// detail and the ground plate, exactly as the scanning tool (VoxelizationTest) lays out the same
+// grid, at a fraction of its time and memory. Does not read files or write them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/base/Result.h"
+#include "game/model/ModelAsset.h"
+#include "voxelizer/VoxReader.h"
+
+namespace voxelizer {
+
+struct GridModelOptions {
+  std::string modelName = "NewModel";
+  int maxColors = 0;      // 0: every distinct 8-bit colour is a group
+  float setupDelay = -1;  // as VoxelizerOptions::setupDelay
+  // Refused when more cubes than this can be seen (0: no limit), or when the work would take
+  // more memory than maxBytes (0: no limit); both are checked before the model is assembled.
+  size_t maxCubes = 0;
+  double maxBytes = 0;
+  // Phase "cubes" from 0 to 1.
+  std::function<void(std::string_view phase, float fraction)> onProgress;
+  // Set from any thread to stop the build; it then fails saying "cancelled".
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Memory the build takes for a grid, beyond the grid itself: a few bytes a cell of its box.
+[[nodiscard]] double GridModelBytes(const VoxGrid& grid);
+
+// Why a build failed, beside the message.
+enum class GridModelFault { None, TooBig, Cancelled, Empty };
+
+engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
+                                                   const GridModelOptions& options,
+                                                   GridModelFault* fault = nullptr);
+
+}  // namespace voxelizer
