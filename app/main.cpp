@@ -350,6 +350,7 @@ int RunWindow(engine::Engine& engine, const Options& options) {
   auto result = platform::sdl::RunWindowed(engine, window, [&](engine::Engine& e) {
     tessera::GameSceneOptions sceneOptions;
     sceneOptions.tutorial = !options.autoplay;
+    sceneOptions.loadModelsInBackground = true;
     // Files dropped on the window.
     sceneOptions.startImport = [](const tessera::ImportJobRequest& r) {
       return tessera::StartImportJob(r);

@@ -220,6 +220,7 @@ struct GlWorld {
     options.tutorial = false;
     options.packs = std::vector<tessera::CharacterPack>{model.pack};
     options.thumbnailSize = 64;
+    options.loadModelsInBackground = true;  // as the game in a window does
     tessera::BuildGameScene(*engine, options);
     tessera::PlayerController::showDebugLog = false;
     // To weigh the face rectangles against faces drawn one by one, in the same build (after the

@@ -120,6 +120,7 @@ void Build(engine::Scene& scene, const GameSceneOptions& options) {
   auto* pc = scene.CreateObject("PlayerController")->AddComponent<PlayerController>();
   gm->playerController = pc;
   pc->showDebug = false;  // the save-file log lines (whole files) are for development
+  pc->loadInBackground = options.loadModelsInBackground;
 
   // The hint marker keeps sparkling on its cube (cubes are about 0.02 across) until it is painted
   // or the player turns away.

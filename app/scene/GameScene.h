@@ -31,6 +31,10 @@ struct GameSceneOptions {
   // Runs the import sheet's work (app/import's StartImportJob); without it dropped files are
   // ignored and the sheet only explains.
   ImportStarter startImport;
+  // A picked model's file is read on a worker while the frames go on (the game in a window).
+  // Without it the read is waited for in the pick's frame, so that fixed-step runs (tests,
+  // pictures, the headless autoplayer) see the model in the same frame every time.
+  bool loadModelsInBackground = false;
 };
 
 // Puts the game's statics back to a fresh start (ResetGameStatics: listeners of the static events

@@ -8,6 +8,7 @@
 int main() {
   platform::web::StartInBrowser({}, [](engine::Engine& engine) {
     tessera::GameSceneOptions options;
+    options.loadModelsInBackground = true;  // in the page's frame where there are no threads
     // The importer (its mesh reader and the picture renderer) is not in the browser build yet:
     // a file the player picks or drops opens the sheet, which says so. The page has no threads,
     // so the answer is ready at once.

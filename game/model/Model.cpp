@@ -23,6 +23,7 @@ void Model::SetupModelData() {
   currentData.reset();
   restoreGroups_.clear();
   restoring_ = false;
+  settingUp_ = true;
   Init();
   CheckSaveData();
   const size_t childCount = Owner()->ChildCount();
@@ -273,6 +274,7 @@ engine::Task Model::SettingEachCube(engine::Ref<engine::SceneObject> currentColo
 }
 
 void Model::StartGame() {
+  settingUp_ = false;
   CharacterSelectManager::hasSelect = false;
   GameManager* game = GameManager::Instance;
   if (game) game->FinishLoading();

@@ -51,6 +51,8 @@ class Model : public engine::Component {
   void StartGame();
   // The saved painted cubes are still being shown (the set-up batches wait for them).
   [[nodiscard]] bool IsRestoring() const { return restoring_; }
+  // Set up but not yet ready to play (StartGame has not run).
+  [[nodiscard]] bool IsSettingUp() const { return settingUp_; }
 
  protected:
   void OnDestroy() override;
@@ -68,6 +70,7 @@ class Model : public engine::Component {
 
   std::vector<engine::Ref<ColorController>> restoreGroups_;
   bool restoring_ = false;
+  bool settingUp_ = false;
 };
 
 }  // namespace tessera

@@ -1,5 +1,7 @@
 #include "game/model/ModelLoader.h"
 
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -131,109 +133,176 @@ engine::Result<engine::SceneObject*> ModelLoader::Load(engine::Scene& scene, con
 
 engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelAsset& asset,
                                               engine::SceneObject* parent) {
-  const SharedMaterials materials = SharedMaterials::Current();
-  materials.EnsureNumbers(asset.MaxNumberIndex() + 1);
-  const engine::MaterialPtr colorMaterial = materials.Color();
-
   engine::SceneObject* root = scene.Instantiate([&](engine::Scene& s) {
-    engine::SceneObject* model = s.CreateObject(asset.name);
+    ModelBuild build(s, asset, /*asleep=*/false);
+    while (!build.Step(std::numeric_limits<size_t>::max())) {
+    }
+    return build.Root();
+  });
+  if (parent && root) root->SetParent(parent, false);
+  return root;
+}
+
+// --- ModelBuild ---------------------------------------------------------------------------------
+
+ModelBuild::ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep)
+    : scene_(scene), asset_(asset), asleep_(asleep) {}
+
+engine::SceneObject* ModelBuild::Root() const {
+  return root_.Get();
+}
+
+bool ModelBuild::Step(size_t cubes) {
+  if (done_) return true;
+  const SharedMaterials materials = SharedMaterials::Current();
+  if (!started_) {
+    started_ = true;
+    materials.EnsureNumbers(asset_.MaxNumberIndex() + 1);
+    engine::SceneObject* model = scene_.CreateObject(asset_.name);
+    // Asleep, nothing in the subtree runs, is drawn or is hit until Wake.
+    if (asleep_) model->SetActive(false);
     model->SetTag(Model::TAG);
     auto* modelComponent = model->AddComponent<Model>();
-    modelComponent->numberOfCubeEachSetting = asset.numberOfCubeEachSetting;
-    modelComponent->delayTime = asset.delayTime;
+    modelComponent->numberOfCubeEachSetting = asset_.numberOfCubeEachSetting;
+    modelComponent->delayTime = asset_.delayTime;
+    root_ = model;
+  }
+  engine::SceneObject* model = root_.Get();
+  // Destroyed under the build (a scene reload): nothing more to build on.
+  if (!model) return done_ = true;
 
-    std::vector<CubeController*> cubes;
-    std::vector<CubeController*> members;
-    for (const GroupAsset& g : asset.groups) {
-      engine::SceneObject* group = s.CreateObject(g.name, model);
+  while (group_ < asset_.groups.size()) {
+    if (cubes == 0) return false;
+    const GroupAsset& g = asset_.groups[group_];
+    const engine::MaterialPtr groupMaterial = Resolve(materials, g.material);
+    if (!groupObject_) {
+      engine::SceneObject* group = scene_.CreateObject(g.name, model);
       auto* controller = group->AddComponent<ColorController>();
       controller->originalColor = g.originalColor;
       controller->currentColor = g.currentColor;
       controller->colorIndex = g.colorIndex;
-      const engine::MaterialPtr groupMaterial = Resolve(materials, g.material);
-      auto* groupFilter = group->AddComponent<engine::MeshFilter>();
+      group->AddComponent<engine::MeshFilter>();
       AddRenderer(*group, groupMaterial, g.rendererEnabled, false);
       auto* lod = group->AddComponent<engine::LODGroup>();
       lod->SetEnabled(g.lodEnabled);
-
-      cubes.clear();
-      cubes.reserve(g.cubes.size());
-      for (const CubeAsset& c : g.cubes) {
-        engine::SceneObject* cubeObject = s.CreateObject(std::string(CubeTemplate::CUBE_NAME), group);
-        cubeObject->GetTransform().SetLocalPosition(c.position);
-        cubeObject->GetTransform().SetLocalScale(glm::vec3(c.scale));
-        auto* cube = cubeObject->AddComponent<CubeController>();
-        cube->colorIndex = c.colorIndex;
-        cube->color = c.color;
-        cube->visibleFace = c.visibleFace;
-        cube->visibleFaces = c.visibleFaces;
-        cube->isCurrentRender = c.isCurrentRender;
-        cube->hasColored = c.hasColored;
-        cube->hasActiveBlock = c.hasActiveBlock;
-        cubeObject->AddComponent<engine::MeshFilter>(CubeTemplate::BodyMesh());
-        AddRenderer(*cubeObject, groupMaterial, c.bodyRendererEnabled, false);
-        cubeObject->AddComponent<engine::BoxCollider>(asset.colliderCenter, asset.colliderSize);
-        engine::SceneObject* container = s.CreateObject(std::string(CubeTemplate::FACES_NAME), cubeObject);
-        container->SetActive(c.facesActive);
-        // Face objects wait until the cube is first shown or merged; a container that starts
-        // active shows them at once.
-        cube->SetPendingFaces(c.faceMask);
-        if (c.facesActive) cube->BuildFaces();
-        cubes.push_back(cube);
-      }
-      controller->listCubeRemains.reserve(g.listCubeRemains.size());
-      for (const int index : g.listCubeRemains) controller->listCubeRemains.emplace_back(cubes[static_cast<size_t>(index)]);
-
-      // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
-      std::vector<uint32_t> cubeVertexStart;
-      std::vector<uint32_t> cellOfQuad;
-      auto faceMesh =
-          MergeFaces(cubes, g.name, &cubeVertexStart, mergeFaceRectangles ? &cellOfQuad : nullptr);
-      groupFilter->SetSharedMesh(faceMesh);
-      controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart), std::move(cellOfQuad));
-      engine::SceneObject* far = s.CreateObject(ColorController::LOD_OBJECT, group);
-      far->AddComponent<engine::MeshFilter>(faceMesh);
-      auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));
-      engine::SceneObject* numbers = s.CreateObject(ColorController::LOD_OBJECT_ORG, group);
-      numbers->AddComponent<engine::MeshFilter>(faceMesh);
-      auto* numberRenderer = numbers->AddComponent<engine::MeshRenderer>(groupMaterial);
-      const float level0 = lod->GetLODs().empty() ? 0.5f : lod->GetLODs()[0].screenRelativeTransitionHeight;
-      lod->SetLODs({engine::LOD(level0, {numberRenderer}), engine::LOD(LOD_ORG_TRANSITION, {numberRenderer}),
-                    engine::LOD(LOD_FAR_TRANSITION, {farRenderer})});
-
-      for (const BlockAsset& b : g.blocks) {
-        engine::SceneObject* blockObject = s.CreateObject(b.name, group);
-        auto* block = blockObject->AddComponent<BlockOfCube>();
-        members.clear();
-        block->cubeInBlock.reserve(b.cubes.size());
-        for (const int index : b.cubes) {
-          block->cubeInBlock.emplace_back(cubes[static_cast<size_t>(index)]);
-          members.push_back(cubes[static_cast<size_t>(index)]);
-        }
-        // Nothing draws a block before a bomb merges it afresh (ActiceBlock), so its mesh is
-        // made then; a block saved as drawn gets it now.
-        auto* blockFilter = blockObject->AddComponent<engine::MeshFilter>();
-        if (b.rendererEnabled) blockFilter->SetSharedMesh(MergeFaces(members, b.name));
-        auto* r = AddRenderer(*blockObject, colorMaterial, b.rendererEnabled, false);
-        r->SetPropertyBlockColor(engine::COLOR_PROPERTY, b.color);
-      }
-      for (size_t i = 0; i < g.cubes.size(); ++i)
-        if (g.cubes[i].block >= 0)
-          cubes[i]->currentBlockObject = group->GetChild(g.cubes.size() + 2 + static_cast<size_t>(g.cubes[i].block));
+      groupObject_ = group;
+      cubes_.clear();
+      cubes_.reserve(g.cubes.size());
     }
+    engine::SceneObject* group = groupObject_;
+    const size_t to = std::min(g.cubes.size(), cubes_.size() + cubes);
+    cubes -= to - cubes_.size();
+    while (cubes_.size() < to) {
+      const CubeAsset& c = g.cubes[cubes_.size()];
+      engine::SceneObject* cubeObject =
+          scene_.CreateObject(std::string(CubeTemplate::CUBE_NAME), group);
+      cubeObject->GetTransform().SetLocalPosition(c.position);
+      cubeObject->GetTransform().SetLocalScale(glm::vec3(c.scale));
+      auto* cube = cubeObject->AddComponent<CubeController>();
+      cube->colorIndex = c.colorIndex;
+      cube->color = c.color;
+      cube->visibleFace = c.visibleFace;
+      cube->visibleFaces = c.visibleFaces;
+      cube->isCurrentRender = c.isCurrentRender;
+      cube->hasColored = c.hasColored;
+      cube->hasActiveBlock = c.hasActiveBlock;
+      cubeObject->AddComponent<engine::MeshFilter>(CubeTemplate::BodyMesh());
+      AddRenderer(*cubeObject, groupMaterial, c.bodyRendererEnabled, false);
+      cubeObject->AddComponent<engine::BoxCollider>(asset_.colliderCenter, asset_.colliderSize);
+      engine::SceneObject* container =
+          scene_.CreateObject(std::string(CubeTemplate::FACES_NAME), cubeObject);
+      container->SetActive(c.facesActive);
+      // Face objects wait until the cube is first shown or merged; a container that starts
+      // active shows them at once.
+      cube->SetPendingFaces(c.faceMask);
+      if (c.facesActive) cube->BuildFaces();
+      cubes_.push_back(cube);
+    }
+    if (cubes_.size() < g.cubes.size()) return false;
+    FinishGroup(g, materials);
+    groupObject_ = nullptr;
+    ++group_;
+  }
 
-    const PlateAsset& p = asset.groundPlate;
-    engine::SceneObject* plate = s.CreateObject(p.name, model);
-    plate->GetTransform().SetLocalPosition(p.position);
-    plate->GetTransform().SetLocalRotation(p.rotation);
-    plate->GetTransform().SetLocalScale(p.scale);
-    plate->AddComponent<engine::MeshFilter>(CubeTemplate::PlateMesh());
-    auto* plateRenderer = plate->AddComponent<engine::MeshRenderer>(Resolve(materials, p.material));
-    plateRenderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, p.color);
-    return model;
-  });
-  if (parent && root) root->SetParent(parent, false);
+  const PlateAsset& p = asset_.groundPlate;
+  engine::SceneObject* plate = scene_.CreateObject(p.name, model);
+  plate->GetTransform().SetLocalPosition(p.position);
+  plate->GetTransform().SetLocalRotation(p.rotation);
+  plate->GetTransform().SetLocalScale(p.scale);
+  plate->AddComponent<engine::MeshFilter>(CubeTemplate::PlateMesh());
+  auto* plateRenderer = plate->AddComponent<engine::MeshRenderer>(Resolve(materials, p.material));
+  plateRenderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, p.color);
+  cubes_.clear();
+  return done_ = true;
+}
+
+void ModelBuild::FinishGroup(const GroupAsset& g, const SharedMaterials& materials) {
+  engine::SceneObject* group = groupObject_;
+  auto* controller = group->GetComponent<ColorController>();
+  const engine::MaterialPtr groupMaterial = Resolve(materials, g.material);
+  controller->listCubeRemains.reserve(g.listCubeRemains.size());
+  for (const int index : g.listCubeRemains)
+    controller->listCubeRemains.emplace_back(cubes_[static_cast<size_t>(index)]);
+
+  // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
+  std::vector<uint32_t> cubeVertexStart;
+  std::vector<uint32_t> cellOfQuad;
+  auto faceMesh =
+      MergeFaces(cubes_, g.name, &cubeVertexStart,
+                 ModelLoader::mergeFaceRectangles ? &cellOfQuad : nullptr);
+  group->GetComponent<engine::MeshFilter>()->SetSharedMesh(faceMesh);
+  controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart), std::move(cellOfQuad));
+  engine::SceneObject* far = scene_.CreateObject(ColorController::LOD_OBJECT, group);
+  far->AddComponent<engine::MeshFilter>(faceMesh);
+  auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));
+  engine::SceneObject* numbers = scene_.CreateObject(ColorController::LOD_OBJECT_ORG, group);
+  numbers->AddComponent<engine::MeshFilter>(faceMesh);
+  auto* numberRenderer = numbers->AddComponent<engine::MeshRenderer>(groupMaterial);
+  auto* lod = group->GetComponent<engine::LODGroup>();
+  const float level0 =
+      lod->GetLODs().empty() ? 0.5f : lod->GetLODs()[0].screenRelativeTransitionHeight;
+  lod->SetLODs({engine::LOD(level0, {numberRenderer}),
+                engine::LOD(ModelLoader::LOD_ORG_TRANSITION, {numberRenderer}),
+                engine::LOD(ModelLoader::LOD_FAR_TRANSITION, {farRenderer})});
+
+  const engine::MaterialPtr colorMaterial = materials.Color();
+  std::vector<CubeController*> members;
+  for (const BlockAsset& b : g.blocks) {
+    engine::SceneObject* blockObject = scene_.CreateObject(b.name, group);
+    auto* block = blockObject->AddComponent<BlockOfCube>();
+    members.clear();
+    block->cubeInBlock.reserve(b.cubes.size());
+    for (const int index : b.cubes) {
+      block->cubeInBlock.emplace_back(cubes_[static_cast<size_t>(index)]);
+      members.push_back(cubes_[static_cast<size_t>(index)]);
+    }
+    // Nothing draws a block before a bomb merges it afresh (ActiceBlock), so its mesh is
+    // made then; a block saved as drawn gets it now.
+    auto* blockFilter = blockObject->AddComponent<engine::MeshFilter>();
+    if (b.rendererEnabled) blockFilter->SetSharedMesh(MergeFaces(members, b.name));
+    auto* r = AddRenderer(*blockObject, colorMaterial, b.rendererEnabled, false);
+    r->SetPropertyBlockColor(engine::COLOR_PROPERTY, b.color);
+  }
+  for (size_t i = 0; i < g.cubes.size(); ++i)
+    if (g.cubes[i].block >= 0)
+      cubes_[i]->currentBlockObject =
+          group->GetChild(g.cubes.size() + 2 + static_cast<size_t>(g.cubes[i].block));
+}
+
+engine::SceneObject* ModelBuild::Wake(engine::SceneObject* parent) {
+  engine::SceneObject* root = root_.Get();
+  if (!root || !done_) return nullptr;
+  if (parent) root->SetParent(parent, false);
+  root->SetActive(true);
   return root;
+}
+
+void ModelBuild::Abandon() {
+  if (engine::SceneObject* root = root_.Get()) scene_.DestroyImmediate(root);
+  root_.Reset();
+  cubes_.clear();
+  groupObject_ = nullptr;
+  done_ = true;
 }
 
 // --- Capture ------------------------------------------------------------------------------------

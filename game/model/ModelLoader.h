@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
 
 #include "engine/base/Result.h"
 #include "game/model/ModelAsset.h"
@@ -22,6 +25,9 @@ namespace tessera {
 // the data folder, USER_MODELS_FOLDER) instead of the assets folder.
 inline constexpr const char* USER_CONTENT_PREFIX = "user:";
 inline constexpr const char* USER_MODELS_FOLDER = "Resources/MyModels";
+
+class CubeController;
+class SharedMaterials;
 
 class ModelLoader {
  public:
@@ -56,6 +62,38 @@ class ModelLoader {
   // The asset that Instantiate would turn back into this subtree. Fails on anything the format
   // cannot hold (a group off the model origin, a rotated cube, a material that is not shared).
   static engine::Result<ModelAsset> Capture(const engine::SceneObject& root);
+};
+
+// Builds a model's subtree a slice at a time, so that a big model does not stall one frame: the
+// root first, asleep (inactive) when asked, so that nothing in it runs, is drawn or is hit while
+// it is half built; then each group's cubes, its face mesh, level-of-detail objects and blocks;
+// the ground plate last. Wake puts the whole subtree to work at once. `asset` must outlive it.
+class ModelBuild {
+ public:
+  ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep);
+  // Builds up to `cubes` more cubes (and what completes their groups); true once whole.
+  bool Step(size_t cubes);
+  [[nodiscard]] bool Done() const { return done_; }
+  // The root, once the first Step made it.
+  [[nodiscard]] engine::SceneObject* Root() const;
+  // The whole subtree under `parent` (local placement identity), active: Awake and OnEnable
+  // run in hierarchy order. Nothing before the build is whole.
+  engine::SceneObject* Wake(engine::SceneObject* parent = nullptr);
+  // Destroys what was built; Step builds nothing more.
+  void Abandon();
+
+ private:
+  void FinishGroup(const GroupAsset& g, const SharedMaterials& materials);
+
+  engine::Scene& scene_;
+  const ModelAsset& asset_;
+  bool asleep_;
+  bool started_ = false;
+  bool done_ = false;
+  engine::Ref<engine::SceneObject> root_;
+  size_t group_ = 0;
+  engine::SceneObject* groupObject_ = nullptr;
+  std::vector<CubeController*> cubes_;
 };
 
 }  // namespace tessera

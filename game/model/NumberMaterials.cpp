@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "engine/render/Texture.h"
@@ -141,7 +144,52 @@ float GlyphCoverage(const std::array<const char*, 7>& glyph, float u, float v) {
 
 }  // namespace
 
+namespace {
+
+engine::Image DrawNumberImage(int colorIndex, int size, int shape, bool hatched);
+
+// Drawing a picture takes milliseconds (supersampled glyphs); a model of many colours would pay
+// that for each on the pick's frame.
+struct NumberImageCache {
+  std::mutex mutex;
+  std::map<std::tuple<int, int, int, bool>, engine::Image> images;
+};
+
+NumberImageCache& ImageCache() {
+  static NumberImageCache cache;
+  return cache;
+}
+
+}  // namespace
+
 engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int shape, bool hatched) {
+  colorIndex = std::max(0, colorIndex);
+  if (shape < 0 || shape >= SHAPE_COUNT) shape = -1;
+  const auto key = std::make_tuple(colorIndex, size, shape, hatched);
+  NumberImageCache& cache = ImageCache();
+  {
+    std::lock_guard lock(cache.mutex);
+    if (const auto it = cache.images.find(key); it != cache.images.end()) return it->second;
+  }
+  engine::Image image = DrawNumberImage(colorIndex, size, shape, hatched);
+  std::lock_guard lock(cache.mutex);
+  return cache.images.emplace(key, std::move(image)).first->second;
+}
+
+void NumberMaterials::ResetStatics() {
+  withShapes = false;
+  NumberImageCache& cache = ImageCache();
+  std::lock_guard lock(cache.mutex);
+  cache.images.clear();
+}
+
+void NumberMaterials::PrepareNumberImages(int count) {
+  for (int i = 0; i < count; ++i) (void)MakeNumberImage(i);
+}
+
+namespace {
+
+engine::Image DrawNumberImage(int colorIndex, int size, int shape, bool hatched) {
   size = std::max(size, 8);
   const int big = size * SUPERSAMPLE;
   engine::Image image(big, big, 4);
@@ -160,7 +208,7 @@ engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int sha
 
   const std::string text = std::to_string(std::max(0, colorIndex) + 1);
   const int n = static_cast<int>(text.size());
-  const bool shaped = shape >= 0 && shape < SHAPE_COUNT;
+  const bool shaped = shape >= 0 && shape < NumberMaterials::SHAPE_COUNT;
   const float cell = static_cast<float>(big) * CellFraction(n, shaped);
   // Centre the ink, not the cells: "1" leaves its first column empty.
   auto inkColumns = [](char digit) {
@@ -213,6 +261,8 @@ engine::Image NumberMaterials::MakeNumberImage(int colorIndex, int size, int sha
   }
   return image.Resize(size, size, engine::ResizeFilter::Box);
 }
+
+}  // namespace
 
 float NumberMaterials::DigitHeight(int colorIndex) {
   return DigitHeight(colorIndex, withShapes);

@@ -20,13 +20,18 @@ class NumberMaterials {
   // The number pictures carry shapes (colour-blind mode): the digits are drawn smaller to make
   // room, which the camera's reading zoom follows through DigitHeight.
   static inline bool withShapes = false;
-  static void ResetStatics() { withShapes = false; }
+  // Also forgets the pictures drawn so far.
+  static void ResetStatics();
 
   // Colour index i shows the number i + 1, dark on a light square with a soft border; with a
   // `shape` (0 .. SHAPE_COUNT - 1: ● ▲ ■ ◆ ★ ✚ ♥ ♣ ♠ ✖ ▼ ◐) drawn to the left of the digits, and
   // `hatched`, diagonal stripes over the square (the selected colour, told by more than a tint).
+  // Each picture is drawn once per process and kept (from any thread).
   [[nodiscard]] static engine::Image MakeNumberImage(int colorIndex, int size = TEXTURE_SIZE,
                                                      int shape = -1, bool hatched = false);
+  // Draws the plain pictures of the first `count` colour indexes ahead, so that making their
+  // materials later costs a copy each: a loading model's worker calls it.
+  static void PrepareNumberImages(int count);
   // The height of the digits of colour index i's number as a fraction of the face (as drawn
   // with or without shapes, see withShapes); the smallest over the first `colorCount` indexes
   // with no argument (two-digit numbers are smaller).

@@ -1,6 +1,7 @@
 #include "game/painting/PlayerController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -26,8 +27,8 @@
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
-#include "game/core/WorkerThread.h"
 #include "game/core/InitOnStart.h"
+#include "game/core/WorkerThread.h"
 #include "game/economy/BombManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/MagnifierManager.h"
@@ -39,6 +40,7 @@
 #include "game/model/ColorController.h"
 #include "game/model/CubeController.h"
 #include "game/model/Model.h"
+#include "game/model/ModelLoadJob.h"
 #include "game/model/ModelLoader.h"
 #include "game/painting/AutoSave.h"
 #include "game/painting/CompletionCelebration.h"
@@ -110,6 +112,10 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
+  if (IsLoadingPick()) StepPickLoading();
+  if (!cancelledJobs_.empty())
+    std::erase_if(cancelledJobs_,
+                  [](const std::unique_ptr<ModelLoadJob>& job) { return job->Finished(); });
   if (isPlay) {
     HandleTouch();
     return;
@@ -122,6 +128,9 @@ void PlayerController::Update() {
 }
 
 void PlayerController::OnDestroy() {
+  CancelPickLoading();
+  // Quitting: the workers only read, so they are waited for, not saved after.
+  cancelledJobs_.clear();
   if (instance == this) instance = nullptr;
 }
 
@@ -141,11 +150,7 @@ void PlayerController::CreateModel() {
   }
   colorIndexRemain = {};
   if (GameManager::Instance) GameManager::Instance->IncreaseGameCount();
-  if (!InstantiateCurrentPick()) return;
-  if (auto* cam = cameraMovement.Get()) {
-    cam->originalTarget = currentModel;
-    cam->Initial();
-  }
+  (void)InstantiateCurrentPick();
 }
 
 void PlayerController::ChangeModel() {
@@ -163,38 +168,124 @@ void PlayerController::ChangeModel() {
   }
   if (GameManager::Instance) GameManager::Instance->IncreaseGameCount();
   ResetSetting();
-  if (!InstantiateCurrentPick()) return;
-  if (auto* cam = cameraMovement.Get()) {
-    cam->originalTarget = currentModel;
-    cam->FirstSetMovement();
-  }
+  (void)InstantiateCurrentPick();
 }
 
 bool PlayerController::InstantiateCurrentPick() {
+  CancelPickLoading();
   CharacterManager* packs = CharacterManager::Instance;
   const ModelInPack* pick = nullptr;
-  std::string resourcePath;
+  ModelLoadJob::Request request;
   if (packs) {
     const int packIndex = packs->ValidPackIndex();
-    pick = packs->Model(packIndex, packs->ValidModelIndex());
-    if (pick) resourcePath = packs->characterPacks[static_cast<size_t>(packIndex)].resourcesPath + pick->modelName;
+    const int modelIndex = packs->ValidModelIndex();
+    pick = packs->Model(packIndex, modelIndex);
+    if (pick) {
+      request.resourcePath =
+          packs->characterPacks[static_cast<size_t>(packIndex)].resourcesPath + pick->modelName;
+      request.modelNumber = modelIndex + 1;
+      request.packNumber = packIndex + 1;
+    }
   }
   if (!pick) {
     ReturnToGalleryAfterLoadFailure("no model is picked");
     return false;
   }
-  auto loaded = ModelLoader::Load(GetScene(), resourcePath);
-  if (!loaded) {
-    ReturnToGalleryAfterLoadFailure(loaded.ErrorMessage());
-    return false;
+  // The asset and the save are read off this thread; the frames go on under the loading overlay.
+  loadJob_ = ModelLoadJob::Start(std::move(request));
+  StepPickLoading();
+  return true;
+}
+
+void PlayerController::StepPickLoading() {
+  if (loadJob_) {
+    if (!loadInBackground) loadJob_->Wait();
+    if (!loadJob_->Finished()) return;
+    const std::unique_ptr<ModelLoadJob> job = std::move(loadJob_);
+    auto& asset = job->Asset();
+    if (!asset || !*asset) {
+      const std::string error = asset ? asset->ErrorMessage() : "the load was cancelled";
+      engine::LogError("Cannot load model: ", error);
+      ReturnToGalleryAfterLoadFailure(error);
+      return;
+    }
+    buildAsset_ = std::make_unique<ModelAsset>(std::move(**asset));
+    // The save is taken by the model's set-up, once the model is whole.
+    if (DataController* store = DataController::Instance())
+      store->OfferSaveRead(std::move(job->Save()));
+    build_ = std::make_unique<ModelBuild>(GetScene(), *buildAsset_, /*asleep=*/true);
+  }
+  if (!build_ || waking_) return;
+  if (!loadInBackground) {
+    if (!build_->Step(static_cast<size_t>(std::max(1, buildCubesPerFrame)))) return;
+  } else {
+    // Slices of a few hundred cubes until the frame's share is spent: what a slice costs depends
+    // on the machine and on the groups' meshes finished in it.
+    const auto start = std::chrono::steady_clock::now();
+    const auto share =
+        std::chrono::duration<double, std::milli>(std::max(0.5f, buildMillisecondsPerFrame));
+    bool done = false;
+    size_t built = 0;
+    while (!done && built < static_cast<size_t>(std::max(1, buildCubesPerFrame)) &&
+           std::chrono::steady_clock::now() - start < share) {
+      done = build_->Step(BUILD_SLICE_CUBES);
+      built += BUILD_SLICE_CUBES;
+    }
+    if (!done) return;
+  }
+  // Woken after this frame is drawn, so that its components start before the next one draws it.
+  waking_ = true;
+  wakeTask_ = StartCoroutine(CR_WakePick());
+}
+
+engine::Task PlayerController::CR_WakePick() {
+  co_await engine::EndOfFrame{};
+  waking_ = false;
+  WakePick();
+}
+
+void PlayerController::WakePick() {
+  if (!build_) return;
+  engine::SceneObject* root = build_->Wake();
+  build_.reset();
+  buildAsset_.reset();
+  if (!root) {
+    if (DataController* store = DataController::Instance()) store->OfferSaveRead({});
+    ReturnToGalleryAfterLoadFailure("the model was destroyed while it was built");
+    return;
   }
   lastLoadError_.clear();
-  engine::SceneObject* root = *loaded;
   currentModel = root;
   if (auto* model = root->GetComponent<Model>()) model->SetupModelData();
   root->GetTransform().SetLocalPosition(glm::vec3(0.0f));
   root->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  return true;
+  if (auto* cam = cameraMovement.Get()) {
+    cam->originalTarget = currentModel;
+    if (currentLoadMode == LoadMode::Change)
+      cam->FirstSetMovement();
+    else
+      cam->Initial();
+  }
+}
+
+void PlayerController::CancelPickLoading() {
+  if (loadJob_) {
+    loadJob_->Cancel();
+    if (loadJob_->Finished())
+      loadJob_.reset();
+    else
+      cancelledJobs_.push_back(std::move(loadJob_));
+  }
+  if (waking_) {
+    StopCoroutine(wakeTask_);
+    waking_ = false;
+  }
+  if (build_) {
+    build_->Abandon();
+    build_.reset();
+    if (DataController* store = DataController::Instance()) store->OfferSaveRead({});
+  }
+  buildAsset_.reset();
 }
 
 // A pick whose asset cannot be read must not leave the player on the loading overlay: back to the
@@ -223,6 +314,7 @@ void PlayerController::ReturnToGalleryAfterLoadFailure(const std::string& error)
 }
 
 void PlayerController::ResetSetting() {
+  CancelPickLoading();
   for (const auto& material : numberMaterials)
     if (material) material->SetColor(engine::Color::White());
   currentColorIndex = 0;
@@ -285,6 +377,20 @@ void PlayerController::HandleBackBtn() {
 }
 
 void PlayerController::BackAction() {
+  // Leaving a model that is still loading drops it: nothing of this visit is painted yet, so its
+  // save stays as it is, and a half-built model is never kept to be shown later.
+  const Model* setup = currentModel.Get() ? currentModel->GetComponent<Model>() : nullptr;
+  if (IsLoadingPick() || (setup && setup->IsSettingUp())) {
+    CancelPickLoading();
+    if (auto* model = currentModel.Get()) GetScene().DestroyImmediate(model);
+    currentModel.Reset();
+    hasCreateModel = false;
+    if (auto* loading = loadingUIController.Get())
+      loading->Hide();
+    else if (LoadingUIController::instance)
+      LoadingUIController::instance->Hide();
+    CharacterSelectManager::hasSelect = false;
+  }
   HideEffect();
   ClearPaintPath();
   // The turn of the rebuild belongs to this model: the next one starts still.

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameTypes.h"
+#include "game/model/ModelLoadJob.h"
+#include "game/model/ModelLoader.h"
 #include "game/painting/PaintStroke.h"
 #include "game/persistence/ThumbnailCache.h"
 
@@ -215,6 +218,16 @@ class PlayerController : public engine::Component {
   [[nodiscard]] bool HasStartedModel() const { return !coloredObject.empty(); }
   // Cubes a stroke has passed over and that are still to be painted, one per frame, in path order.
   [[nodiscard]] size_t PendingPathCubes() const { return stroke_.Pending(); }
+  // A pick is being read or built: no model of it is on screen yet.
+  [[nodiscard]] bool IsLoadingPick() const { return loadJob_ != nullptr || build_ != nullptr; }
+  // Cubes of a picked model built per frame while it loads (the set-up batches follow); read in
+  // the background, the build also stops once it has taken buildMillisecondsPerFrame.
+  int buildCubesPerFrame = 4000;
+  float buildMillisecondsPerFrame = 8.0f;
+  static constexpr size_t BUILD_SLICE_CUBES = 256;
+  // The pick's file is read on a worker while frames go on; false waits for it in the pick's
+  // frame, so that a fixed-step run shows the model in the same frame every time.
+  bool loadInBackground = false;
   // The fault of the last model asset that could not be loaded; empty after a good load.
   [[nodiscard]] const std::string& LastLoadError() const { return lastLoadError_; }
 
@@ -227,8 +240,17 @@ class PlayerController : public engine::Component {
   void OnDestroy() override;
 
  private:
-  // Loads the current pick's asset and sets it up; false (and back in the gallery) on failure.
+  // Starts loading the current pick's asset (read on a worker, built over the next frames, then
+  // set up); false (and back in the gallery) when nothing is picked.
   bool InstantiateCurrentPick();
+  // One frame of the pick's loading: checks the worker, builds a slice, sets the model up once
+  // it is whole.
+  void StepPickLoading();
+  engine::Task CR_WakePick();
+  // The pick's model is whole: it goes to work, is set up and framed.
+  void WakePick();
+  // Drops a pick still loading: its worker's result and whatever of it was built.
+  void CancelPickLoading();
   void ReturnToGalleryAfterLoadFailure(const std::string& error);
   void SetNumberColor(int colorIndex, const engine::Color& color);
   [[nodiscard]] ColorController* GroupAt(int colorIndex) const;
@@ -250,6 +272,14 @@ class PlayerController : public engine::Component {
   engine::Connection gameStateChanged_;
   engine::Connection completeLoading_;
   std::string lastLoadError_;
+  std::unique_ptr<ModelLoadJob> loadJob_;
+  // Cancelled jobs whose workers are still reading: dropped once they end (never waited for on a
+  // frame).
+  std::vector<std::unique_ptr<ModelLoadJob>> cancelledJobs_;
+  std::unique_ptr<ModelAsset> buildAsset_;
+  std::unique_ptr<ModelBuild> build_;
+  bool waking_ = false;
+  engine::TaskHandle wakeTask_;
   // The touch strokes: what a held finger paints, and when the stroke ends.
   PaintStroke stroke_{*this};
   friend class PaintStroke;

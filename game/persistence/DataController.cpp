@@ -109,11 +109,22 @@ engine::Result<void> DataController::DeleteSaveData(int modelIndex, int packInde
   return removed;
 }
 
+DataController::SaveRead DataController::ReadSaveFile(int modelIndex, int packIndex,
+                                                      size_t cubeCount) {
+  SaveRead read;
+  read.path = GetSaveDataFilePath(modelIndex, packIndex);
+  if (engine::files::Exists(read.path))
+    read.record = JsonData::ReadFromFile(read.path, SaveSizeLimit(cubeCount), &read.state);
+  return read;
+}
+
 std::shared_ptr<JsonData> DataController::LoadSaveData(int modelIndex, int packIndex, size_t cubeCount) {
   const std::string path = GetSaveDataFilePath(modelIndex, packIndex);
-  JsonData::FileState state = JsonData::FileState::Missing;
-  auto record = std::make_shared<JsonData>(
-      engine::files::Exists(path) ? JsonData::ReadFromFile(path, SaveSizeLimit(cubeCount), &state) : JsonData{});
+  SaveRead read = std::move(offered_);
+  offered_ = {};
+  if (read.path != path) read = ReadSaveFile(modelIndex, packIndex, cubeCount);
+  const JsonData::FileState state = read.state;
+  auto record = std::make_shared<JsonData>(std::move(read.record));
   if (state != JsonData::FileState::Missing && state != JsonData::FileState::Read) {
     ReadNotice notice;
     notice.kind = SaveKind::Progress;

@@ -33,6 +33,18 @@ class DataController : public engine::Component {
   // (0: a bound for any model). A file that is there but cannot be read is held: no save
   // replaces it in this run. The player hears once of a held or damaged file.
   std::shared_ptr<JsonData> LoadSaveData(int modelIndex, int packIndex, size_t cubeCount = 0);
+  // A save file read ahead, off the game's thread, for the next LoadSaveData of the same file.
+  struct SaveRead {
+    std::string path;
+    JsonData record;
+    JsonData::FileState state = JsonData::FileState::Missing;
+  };
+  // Reads a save file as LoadSaveData does, without reporting or keeping anything: safe on a
+  // worker thread.
+  [[nodiscard]] static SaveRead ReadSaveFile(int modelIndex, int packIndex, size_t cubeCount = 0);
+  // The next LoadSaveData of `read.path` takes this instead of reading the file; any other
+  // clears it. An empty path takes back what was offered.
+  void OfferSaveRead(SaveRead read) { offered_ = std::move(read); }
   // The largest save file a model of `cubeCount` cubes can have, with room for the cubes a bomb
   // lists again and for any JSON whitespace.
   [[nodiscard]] static size_t SaveSizeLimit(size_t cubeCount);
@@ -64,6 +76,7 @@ class DataController : public engine::Component {
   static inline DataController* _instance = nullptr;
   std::shared_ptr<JsonData> saveData_;
   int currentlyLoadedProfileNumber_ = 0;
+  SaveRead offered_;
 };
 
 }  // namespace tessera

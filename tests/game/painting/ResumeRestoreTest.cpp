@@ -43,12 +43,14 @@ class ResumeRestoreTest : public testing_support::PaintingHarness,
     gm->restoreCubesPerFrame = GetParam();
   }
 
-  // Picks the model as a gallery tap does and counts the frames the restore takes.
+  // Picks the model as a gallery tap does, waits until it is read and built (the restore starts
+  // in the frame it is set up), then steps `frames` more.
   void PickAndStep(int frames) {
     Pick(0);
     CharacterSelectManager::hasSelect = true;
     gm->Loading();
     player->CreateModel();
+    ASSERT_TRUE(StepUntil([] { return Root() != nullptr; }));
     for (int i = 0; i < frames; ++i) Step();
   }
   static bool Restoring() {
@@ -111,7 +113,7 @@ TEST_P(ResumeRestoreTest, ModelEndsUpExactlyAsSavedWhateverTheFrameSplit) {
 }
 
 TEST_P(ResumeRestoreTest, SaveOrQuitInTheMiddleOfTheRestoreKeepsTheWholeSave) {
-  if (GetParam() >= 54) GTEST_SKIP() << "restored in the pick's frame";
+  if (GetParam() >= 54) GTEST_SKIP() << "restored in the frame the model is set up";
   PickAndStep(2);
   ASSERT_TRUE(Restoring());
   player->SaveGame();  // what leaving the model does
