@@ -9,15 +9,17 @@
 #include <new>
 #include <thread>
 
-#include "app/import/StockPicture.h"
 #include "engine/base/Log.h"
-#include "engine/core/Engine.h"
 #include "game/core/WorkerThread.h"
 #include "game/gallery/UserModels.h"
 #include "voxelizer/GridModel.h"
-#include "voxelizer/MeshImporter.h"
 #include "voxelizer/VoxReader.h"
 #include "voxelizer/VoxelizerScene.h"
+#if TESSERA_MESH_IMPORT
+#include "app/import/StockPicture.h"
+#include "engine/core/Engine.h"
+#include "voxelizer/MeshImporter.h"
+#endif
 
 namespace tessera {
 namespace {
@@ -63,9 +65,11 @@ engine::Image FlatPicture(const ModelAsset& asset) {
 }
 
 engine::Image Picture(const ModelAsset& asset) {
+#if TESSERA_MESH_IMPORT
   auto picture = voxelizer::RenderStockPicture(asset, PICTURE_SIZE);
   if (picture) return std::move(*picture);
   engine::LogWarning("Import: ", picture.ErrorMessage(), "; the model gets a plain picture");
+#endif
   return FlatPicture(asset);
 }
 
@@ -107,6 +111,13 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
   ImportFault& kind = fault ? *fault : ignored;
   kind = ImportFault::Unreadable;
   const std::string& file = request.file;
+#if !TESSERA_MESH_IMPORT
+  // Only a .vox is made here: a mesh needs the mesh reader, whatever the file holds.
+  if (!voxelizer::IsVoxFile(file)) {
+    kind = ImportFault::NotHere;
+    return Fault(file, "meshes are made into models in the desktop game");
+  }
+#endif
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return Fault(file, "no such file");
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
@@ -158,6 +169,7 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
     kind = ImportFault::None;
     return asset;
   }
+#if TESSERA_MESH_IMPORT
   engine::Engine engine;
   voxelizer::VoxelizerSetup setup;
   {
@@ -184,6 +196,10 @@ engine::Result<ModelAsset> VoxelizePlayerFile(const ImportRequest& request,
   if (!asset) return Fault(file, asset.ErrorMessage());
   kind = ImportFault::None;
   return asset;
+#else
+  kind = ImportFault::NotHere;
+  return Fault(file, "meshes are made into models in the desktop game");
+#endif
 }
 
 engine::Result<ImportOutcome> ImportPlayerModel(const ImportRequest& request,
@@ -221,55 +237,80 @@ engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
   return Picture(*asset);
 }
 
-std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest,
-                                          const ImportProgress& observe) {
-  auto job = std::make_unique<ImportJob>();
+namespace {
+
+ImportRequest RequestOf(const ImportJobRequest& jobRequest) {
   ImportRequest request;
   request.file = jobRequest.file;
   request.size = jobRequest.sizeIndex <= 0   ? ImportSize::Small
                  : jobRequest.sizeIndex == 1 ? ImportSize::Medium
                                              : ImportSize::Large;
   request.colors = jobRequest.colors;
+  return request;
+}
+
+// One run of the sheet's, into its job, which it marks finished last.
+void RunJob(ImportJob* out, const ImportRequest& request, bool previewOnly,
+            const ImportProgress& observe) {
+  const ImportProgress progress = [out, &observe](std::string_view phase, float fraction) {
+    out->progress = std::max(out->progress.load(), OverallProgress(phase, fraction));
+    if (observe) observe(phase, fraction);
+  };
+  ImportFault fault = ImportFault::None;
+  bool ok = false;
+  // Nothing may escape a worker thread (that would end the game), nor the page's frame.
+  try {
+    if (previewOnly) {
+      auto picture = PreviewPlayerFile(request, &out->cancel, progress, &fault);
+      ok = picture.Ok();
+      if (ok)
+        out->picture = std::move(*picture);
+      else
+        out->message = picture.ErrorMessage();
+    } else {
+      auto outcome = ImportPlayerModel(request, &out->cancel, progress, &fault, &out->picture);
+      ok = outcome.Ok();
+      if (ok)
+        out->entry = outcome->entry;
+      else
+        out->message = outcome.ErrorMessage();
+    }
+  } catch (const std::bad_alloc&) {
+    fault = ImportFault::TooBig;
+    out->message = "'" + request.file + "': out of memory";
+  } catch (const std::exception& e) {
+    fault = ImportFault::Failed;
+    out->message = "'" + request.file + "': " + e.what();
+  }
+  if (!ok && fault == ImportFault::None) fault = ImportFault::Failed;
+  out->fault = fault;
+  out->progress = 1.0f;
+  out->finished.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& jobRequest,
+                                          const ImportProgress& observe) {
+  auto job = std::make_unique<ImportJob>();
+  const ImportRequest request = RequestOf(jobRequest);
   ImportJob* out = job.get();
   const bool previewOnly = jobRequest.previewOnly;
   // The job outlives its worker (its destructor joins), so the worker may write into it.
   job->worker = std::thread([out, request, previewOnly, observe] {
     WorkerThread::Enter();
-    const ImportProgress progress = [out, &observe](std::string_view phase, float fraction) {
-      out->progress = std::max(out->progress.load(), OverallProgress(phase, fraction));
-      if (observe) observe(phase, fraction);
-    };
-    ImportFault fault = ImportFault::None;
-    bool ok = false;
-    // Nothing may escape a worker thread: that would end the game.
-    try {
-      if (previewOnly) {
-        auto picture = PreviewPlayerFile(request, &out->cancel, progress, &fault);
-        ok = picture.Ok();
-        if (ok)
-          out->picture = std::move(*picture);
-        else
-          out->message = picture.ErrorMessage();
-      } else {
-        auto outcome = ImportPlayerModel(request, &out->cancel, progress, &fault, &out->picture);
-        ok = outcome.Ok();
-        if (ok)
-          out->entry = outcome->entry;
-        else
-          out->message = outcome.ErrorMessage();
-      }
-    } catch (const std::bad_alloc&) {
-      fault = ImportFault::TooBig;
-      out->message = "'" + request.file + "': out of memory";
-    } catch (const std::exception& e) {
-      fault = ImportFault::Failed;
-      out->message = "'" + request.file + "': " + e.what();
-    }
-    if (!ok && fault == ImportFault::None) fault = ImportFault::Failed;
-    out->fault = fault;
-    out->progress = 1.0f;
-    out->finished.store(true, std::memory_order_release);
+    RunJob(out, request, previewOnly, observe);
   });
+  return job;
+}
+
+std::unique_ptr<ImportJob> StartInlineImportJob(const ImportJobRequest& jobRequest) {
+  auto job = std::make_unique<ImportJob>();
+  const ImportRequest request = RequestOf(jobRequest);
+  ImportJob* out = job.get();
+  const bool previewOnly = jobRequest.previewOnly;
+  // The sheet holds the job while it runs it, so the run may write into it.
+  job->runInline = [out, request, previewOnly] { RunJob(out, request, previewOnly, {}); };
   return job;
 }
 

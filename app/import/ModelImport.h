@@ -66,5 +66,8 @@ engine::Result<engine::Image> PreviewPlayerFile(const ImportRequest& request,
 // when given, hears each progress report on the worker thread too.
 std::unique_ptr<ImportJob> StartImportJob(const ImportJobRequest& request,
                                           const ImportProgress& observe = {});
+// The same runs where there are no threads: the sheet calls the job's `runInline` on the game's
+// thread, a frame after it shows the run under way.
+std::unique_ptr<ImportJob> StartInlineImportJob(const ImportJobRequest& request);
 
 }  // namespace tessera

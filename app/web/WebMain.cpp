@@ -2,6 +2,7 @@
 // data folder kept in the page's storage. The page is web/index.html.
 #include <memory>
 
+#include "app/import/ModelImport.h"
 #include "app/scene/GameScene.h"
 #include "platform/web/WebApp.h"
 
@@ -9,15 +10,10 @@ int main() {
   platform::web::StartInBrowser({}, [](engine::Engine& engine) {
     tessera::GameSceneOptions options;
     options.loadModelsInBackground = true;  // in the page's frame where there are no threads
-    // The importer (its mesh reader and the picture renderer) is not in the browser build yet:
-    // a file the player picks or drops opens the sheet, which says so. The page has no threads,
-    // so the answer is ready at once.
+    // A .vox the player picks or drops is made into a model here; a mesh needs the desktop
+    // game, which the sheet says. The page has no threads: the sheet runs the import inline.
     options.startImport = [](const tessera::ImportJobRequest& request) {
-      auto job = std::make_unique<tessera::ImportJob>();
-      job->fault = tessera::ImportFault::NotHere;
-      job->message = "'" + request.file + "': this build cannot make models";
-      job->finished = true;
-      return job;
+      return tessera::StartInlineImportJob(request);
     };
     tessera::BuildGameScene(engine, options);
   });

@@ -162,6 +162,7 @@ void ImportSheet::StartPreview() {
   request.colors = Colors();
   request.previewOnly = true;
   job_ = startImport(request);
+  if (job_) job_->startedFrame = GetEngine().time.frameCount;
   Show(State::Previewing);
 }
 
@@ -174,6 +175,7 @@ void ImportSheet::Make() {
   request.sizeIndex = sizeIndex_;
   request.colors = Colors();
   job_ = startImport(request);
+  if (job_) job_->startedFrame = GetEngine().time.frameCount;
   Show(State::Making);
 }
 
@@ -189,6 +191,11 @@ void ImportSheet::Retire() {
   // Told to stop, and let go of once it has: the frame loop never waits for a worker, which may
   // be deep in reading a large file.
   job_->cancel = true;
+  // An inline run not yet run has nothing to stop.
+  if (job_->runInline) {
+    job_.reset();
+    return;
+  }
   retiring_.push_back(std::move(job_));
 }
 
@@ -200,6 +207,14 @@ void ImportSheet::Update() {
     if (engine::SceneObject* fill = bar->Find("Fill"))
       if (auto* rect = fill->GetComponent<engine::ui::RectTransform>())
         rect->SetAnchors({0, 0}, {std::max(Progress(), 0.001f), 1});
+  // An inline run stalls the frame it runs in: a whole frame before it shows that it is under
+  // way (started between frames or in one, it waits for a full frame drawn after).
+  if (job_ && job_->runInline && !job_->finished.load(std::memory_order_acquire) &&
+      GetEngine().time.frameCount >= job_->startedFrame + 2) {
+    const std::function<void()> run = std::move(job_->runInline);
+    job_->runInline = nullptr;
+    run();
+  }
   if (job_ && job_->finished.load(std::memory_order_acquire)) {
     std::unique_ptr<ImportJob> job = std::move(job_);
     Finish(*job);
@@ -269,10 +284,10 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
-  // Another file would fare no better where no model can be made.
+  // A file of a kind this build cannot make: the explanation's place says what it can make, and
+  // the chooser stays on offer for such a file.
   const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;
-  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && !cannotMake && CanChooseFiles());
-  // Nor is dropping one worth explaining there: the explanation's place says why instead.
+  if (auto* c = chooseButton.Get()) c->SetActive(!withFile && CanChooseFiles());
   if (auto* h = howTo.Get())
     if (engine::SceneObject* e = h->Find("Explanation"))
       if (auto* text = e->GetComponent<LocalizedText>()) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ struct ImportJobRequest {
 
 // One run on a worker thread. The worker writes the results, then sets `finished`; the game's
 // thread reads them only after seeing it. Destroying a job cancels it and waits for the worker.
+// Where there are no threads (the browser) a job has no worker but `runInline`, which the sheet
+// calls on the game's thread once the run's state has been on screen for a frame; it writes the
+// results and sets `finished` as a worker would.
 class ImportJob {
  public:
   ImportJob() = default;
@@ -60,6 +64,8 @@ class ImportJob {
   engine::Image picture;  // the preview, or the stored model's stock picture
   ModelInPack entry;      // the stored model
   std::thread worker;
+  std::function<void()> runInline;
+  int64_t startedFrame = -1;  // set by the sheet: the frame it was started in
 };
 
 using ImportStarter = std::function<std::unique_ptr<ImportJob>(const ImportJobRequest&)>;

@@ -19,7 +19,9 @@
 #include "engine/io/Paths.h"
 #include "engine/render/Camera.h"
 #include "game/core/GameManager.h"
+#include "game/gallery/CharacterManager.h"
 #include "game/gallery/ImportSheet.h"
+#include "game/gallery/UserModels.h"
 #include "game/painting/PlayerController.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/web/WebPlatformServices.h"
@@ -145,6 +147,14 @@ std::string ProbeText() {
   }
   probe["importSheet"] = sheetState;
   probe["importStatus"] = sheetStatus;
+  // The gallery's pack of the player's own models, as it shows now.
+  nlohmann::json myModels = nlohmann::json::array();
+  if (const auto* packs = tessera::CharacterManager::Instance)
+    for (const tessera::CharacterPack& pack : packs->characterPacks)
+      if (pack.packName == tessera::MY_MODELS_PACK_NAME)
+        for (const tessera::ModelInPack& model : pack.charactersInPack)
+          myModels.push_back(model.modelName);
+  probe["myModels"] = myModels;
   const engine::Camera* camera = engine::Camera::Main();
   probe["zoom"] = camera ? camera->OrthographicSize() : 0.0f;
   int width = 0, height = 0;

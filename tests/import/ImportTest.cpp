@@ -427,6 +427,47 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   EXPECT_EQ(Sheet().StatusPhrase(), tessera::ImportSheet::HOW_TO_PHRASE);
 }
 
+// Where there are no threads the sheet runs the import itself, the frame after it shows the run
+// under way; the .vox still becomes the current model in "My models".
+TEST_F(ImportTest, AnInlineRunShowsItsStateForAFrameThenMakesTheVox) {
+  Build(Packs({1}));
+  engine::Ref<tessera::ImportSheet> sheet =
+      &Sheet([](const tessera::ImportJobRequest& r) { return tessera::StartInlineImportJob(r); });
+  sheet->OpenFile(WriteVox());
+  Step();
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
+  Step();
+  ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
+  EXPECT_FALSE(sheet->preview->GetSprite().Empty());
+  Tap(sheet->makeButton);
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
+  // A click handled before the sheet's own update still leaves the frame it came in to be drawn.
+  Step();
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
+  EXPECT_TRUE(UserModels::Load()->empty());
+  Step();
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Done);
+  ASSERT_TRUE(FramesUntil([&] { return !sheet; }));
+  Step(3);
+  auto& packs = *tessera::CharacterManager::Instance;
+  ASSERT_EQ(packs.PackCount(), 2);
+  ASSERT_EQ(packs.ModelCount(1), 1);
+  EXPECT_EQ(packs.characterPacks[1].charactersInPack[0].modelName, "tower");
+  EXPECT_EQ(packs.CurrentCharacterPackIndex(), 1);
+
+  // Cancelled before its frame comes, an inline run never runs.
+  sheet =
+      &Sheet([](const tessera::ImportJobRequest& r) { return tessera::StartInlineImportJob(r); });
+  sheet->OpenFile(WriteVox("other.vox"));
+  Step(2);
+  Tap(sheet->makeButton);
+  sheet->Cancel();
+  EXPECT_FALSE(sheet->Busy());
+  Step(3);
+  EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Closed);
+  EXPECT_EQ(UserModels::Load()->size(), 1u);
+}
+
 // Cancel while the model is being made: the sheet closes at once, the worker stops, and nothing
 // it made is left in the data folder. The worker is held at its first report until the cancel.
 TEST_F(ImportTest, CancelStopsTheRunAndLeavesNoFileBehind) {

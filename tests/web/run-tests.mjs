@@ -247,11 +247,33 @@ await step('a reload finds the progress', async () => {
   await waitFor('the gallery', (p) => !p.playing && !p.syncing);
 });
 
+// A small .vox: a tower of two colours (the public chunk format: MAIN holding SIZE, XYZI, RGBA).
+function voxBytes() {
+  const u32 = (v) => [v & 255, (v >>> 8) & 255, (v >>> 16) & 255, (v >>> 24) & 255];
+  const chunk = (id, content) => [...Buffer.from(id), ...u32(content.length), ...u32(0), ...content];
+  const voxels = [];
+  for (let x = 0; x < 4; ++x)
+    for (let y = 0; y < 4; ++y)
+      for (let z = 0; z < 8; ++z) voxels.push(x, y, z, z < 4 ? 1 : 2);
+  const palette = new Array(256).fill(0xff808080);
+  palette[0] = 0xff2040e0;  // red, as 0xAABBGGRR
+  palette[1] = 0xffe0b040;  // blue
+  const children = [...chunk('SIZE', [...u32(4), ...u32(4), ...u32(8)]),
+    ...chunk('XYZI', [...u32(voxels.length / 4), ...voxels]), ...chunk('RGBA', palette.flatMap(u32))];
+  return Buffer.from([...Buffer.from('VOX '), ...u32(150), ...Buffer.from('MAIN'), ...u32(0), ...u32(children.length),
+    ...children]);
+}
+const MAKE_BUTTON = [270, 827];  // the sheet's Make, under the choices
+const State = { Closed: 0, Previewing: 2, Choosing: 3, Failed: 5, Done: 6 };
+let madeModels = [];
+
 // The gallery's "+" (top bar, right) asks for the browser's picker; a file set on the page's file
-// input is copied into the game's files and opens the import sheet, which says what it can do here.
-await step('the + opens the picker and a chosen file opens the import sheet', async () => {
+// input is copied into the game's files and opens the import sheet. A mesh is made in the desktop
+// game, which the sheet says; a .vox becomes a model in "My models", stored in the data folder.
+await step('the + opens the picker; a mesh is for the desktop, a .vox becomes a model', async () => {
   const pickerOpened = () => page.evaluate(() => Module.tesseraPickerOpened || 0);
   const before = await pickerOpened();
+  const { myModels: mine } = await probe();
   await tap(278, 45);
   check((await pickerOpened()) > before, 'the + did not open the picker');
   const fixture = path.join(profile, 'little box.obj');
@@ -259,14 +281,45 @@ await step('the + opens the picker and a chosen file opens the import sheet', as
   const input = await page.$('#tessera-file');
   check(input, 'the page has no file input');
   await input.uploadFile(fixture);
-  const open = await waitFor('the import sheet', (p) => p.importSheet !== 0);
+  const open = await waitFor('the sheet to answer the mesh', (p) => p.importSheet === State.Failed);
   check(open.importStatus === 'Import/notHere', `the sheet says ${open.importStatus}`);
   const copied = await page.evaluate(() => FS.readdir('/imported'));
   check(copied.includes('little box.obj'), `the game's files hold ${copied.join(', ')}`);
   await frames(5);
   await screenshot('import-sheet');
-  await page.keyboard.press('Escape');
-  await waitFor('the sheet closed', (p) => p.importSheet === 0 && !p.playing);
+
+  // Another file on the open sheet: a .vox, previewed and then made.
+  const vox = path.join(profile, 'little tower.vox');
+  fs.writeFileSync(vox, voxBytes());
+  const handed = (await probe()).files;
+  await input.uploadFile(vox);
+  // (The sheet is still on the mesh's answer for the frame the file is handed over in.)
+  await waitFor('the .vox handed over', (p) => p.files > handed);
+  await frames(2);
+  const choosing = await waitFor('the preview of the .vox', (p) => p.importSheet !== State.Previewing);
+  check(choosing.importSheet === State.Choosing, `the sheet says ${choosing.importStatus}`);
+  await frames(5);
+  await screenshot('import-vox');
+  await tap(MAKE_BUTTON[0], MAKE_BUTTON[1]);
+  const made = await waitFor('the model made and the gallery built again',
+    (p) => p.importSheet === State.Closed && p.myModels.length > mine.length);
+  check(made.myModels.length === mine.length + 1, `"My models" holds ${made.myModels.join(', ')}`);
+  madeModels = made.myModels;
+  await waitFor('the model stored', (p) => !p.syncing);
+  const files = await dataFiles();
+  const name = made.myModels[made.myModels.length - 1];
+  check(files.some((f) => f.includes(name)), `no file of ${name} among ${files.join(', ')}`);
+  await frames(10);
+  await screenshot('import-made');
+});
+
+await step('a model made from a .vox is there after a reload', async () => {
+  await load();
+  const p = await waitFor('the gallery', (q) => q.myModels.length > 0, 10000);
+  check(JSON.stringify(p.myModels) === JSON.stringify(madeModels),
+    `"My models" holds ${p.myModels.join(', ')} after the reload, ${madeModels.join(', ')} before`);
+  await frames(5);
+  await screenshot('import-reloaded');
 });
 
 await step('the page works offline after the first load', async () => {
