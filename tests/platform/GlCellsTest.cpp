@@ -117,10 +117,7 @@ TEST_P(GlCellsTest, RectanglesOfCellsDrawTheFacesPictureWithItsDigitsTurnsAndPai
 
 INSTANTIATE_TEST_SUITE_P(Apis, GlCellsTest,
                          testing::Values(platform::gl::GlApi::DesktopCore, platform::gl::GlApi::ES),
-                         [](const auto& apiInfo) {
-                           return apiInfo.param == platform::gl::GlApi::ES ? std::string("Es3")
-                                                                           : std::string("Core");
-                         });
+                         ApiCaseName);
 
 }  // namespace
 }  // namespace platform_tests

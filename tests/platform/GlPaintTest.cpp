@@ -149,10 +149,7 @@ TEST_P(GlPaintApiTest, PaintedFacesLookLikeTheColourMaterialAndRepaintInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Apis, GlPaintApiTest,
                          testing::Values(platform::gl::GlApi::DesktopCore, platform::gl::GlApi::ES),
-                         [](const auto& apiInfo) {
-                           return apiInfo.param == platform::gl::GlApi::ES ? std::string("Es3")
-                                                                           : std::string("Core");
-                         });
+                         ApiCaseName);
 
 }  // namespace
 }  // namespace platform_tests

@@ -39,6 +39,11 @@ inline void KeepPicture(const engine::Image& image, const std::string& name) {
   (void)saved;
 }
 
+// Names the cases of a suite run once on each GL flavour: "Core" and "Es3".
+inline std::string ApiCaseName(const testing::TestParamInfo<platform::gl::GlApi>& info) {
+  return info.param == platform::gl::GlApi::ES ? "Es3" : "Core";
+}
+
 inline std::array<int, 4> Px(const engine::Image& image, int x, int y) {
   const auto b = image.GetPixelBytes(x, y);
   return {b[0], b[1], b[2], b[3]};
