@@ -64,6 +64,9 @@ class CubeController : public engine::Component {
   void CollectFaces(std::vector<engine::CombineInstance>& out, bool activeOnly) const;
   // The loader's handle: these faces of the template are to be made when first needed.
   void SetPendingFaces(uint8_t mask) { pendingFaces_ = mask; }
+  // The loader's handle: where it put the cube among the group's children, so the first
+  // ChildIndex of a cube in a group of many thousands does not search the whole list.
+  void SetChildIndexHint(int index) const { childIndexHint_ = index; }
 
   // Index among its colour group's children: its address in save records.
   [[nodiscard]] int ChildIndex() const;

@@ -145,15 +145,20 @@ void Model::ReconcileSaveRecord() {
   const size_t groupCount = std::min(groups.size(), root->ChildCount());
   std::vector<std::vector<uint8_t>> inOrder(groupCount);   // listed in painting order
   std::vector<std::vector<uint8_t>> inGroup(groupCount);   // listed in its group's entry
+  // Which children are cubes, looked up once: a big save lists hundreds of thousands of them.
+  std::vector<std::vector<uint8_t>> cubeAt(groupCount);
   const auto isCube = [&](int g, int c) {
     if (g < 0 || static_cast<size_t>(g) >= groupCount || c < 0) return false;
-    engine::SceneObject* group = root->GetChild(static_cast<size_t>(g));
-    return static_cast<size_t>(c) < group->ChildCount() &&
-           group->GetChild(static_cast<size_t>(c))->GetComponent<CubeController>() != nullptr;
+    const auto& at = cubeAt[static_cast<size_t>(g)];
+    return static_cast<size_t>(c) < at.size() && at[static_cast<size_t>(c)] != 0;
   };
   for (size_t g = 0; g < groupCount; ++g) {
-    inOrder[g].assign(root->GetChild(g)->ChildCount(), 0);
-    inGroup[g].assign(root->GetChild(g)->ChildCount(), 0);
+    const engine::SceneObject* group = root->GetChild(g);
+    inOrder[g].assign(group->ChildCount(), 0);
+    inGroup[g].assign(group->ChildCount(), 0);
+    cubeAt[g].resize(group->ChildCount());
+    for (size_t c = 0; c < group->ChildCount(); ++c)
+      cubeAt[g][c] = group->GetChild(c)->GetComponent<CubeController>() != nullptr;
   }
   size_t duplicates = 0;
   size_t added = 0;

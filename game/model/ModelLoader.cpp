@@ -215,6 +215,7 @@ bool ModelBuild::Step(size_t cubes) {
       // Face objects wait until the cube is first shown or merged; a container that starts
       // active shows them at once.
       cube->SetPendingFaces(c.faceMask);
+      cube->SetChildIndexHint(static_cast<int>(cubes_.size()));
       if (c.facesActive) cube->BuildFaces();
       cubes_.push_back(cube);
     }

@@ -257,8 +257,12 @@ void PlayerController::WakePick() {
   lastLoadError_.clear();
   currentModel = root;
   if (auto* model = root->GetComponent<Model>()) model->SetupModelData();
-  root->GetTransform().SetLocalPosition(glm::vec3(0.0f));
-  root->GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  // Each placement walks the whole subtree, 300 000 objects in a big model: one walk, and none
+  // when the model was built where it belongs.
+  engine::Transform& placement = root->GetTransform();
+  if (placement.LocalPosition() != glm::vec3(0.0f) ||
+      placement.LocalRotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+    placement.SetLocalPositionAndRotation(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (auto* cam = cameraMovement.Get()) {
     cam->originalTarget = currentModel;
     if (currentLoadMode == LoadMode::Change)

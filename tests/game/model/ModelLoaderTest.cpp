@@ -65,6 +65,17 @@ TEST_F(ModelLoaderTest, SubtreeHasTheLayoutThePaintingPartsRelyOn) {
   EXPECT_EQ(cube->visibleFace, glm::vec3(0, 0, -1)) << "the front pass reaches it first";
 }
 
+TEST_F(ModelLoaderTest, CubesKnowTheirPlaceInTheGroupEvenAfterTheGroupChanges) {
+  engine::SceneObject* root = Load(ModelBuilder::Grid({3, 12}));
+  engine::SceneObject* group = root->GetChild(1);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Cube(root, 1, i)->ChildIndex(), i);
+  // The place the loader remembers is only a hint: a cube that moved still answers truly.
+  CubeController* last = Cube(root, 1, 11);
+  group->GetChild(0)->SetParent(nullptr, true);
+  EXPECT_EQ(last->ChildIndex(), 10);
+  EXPECT_EQ(last->Owner()->SiblingIndex(), 10);
+}
+
 TEST_F(ModelLoaderTest, MaterialsAreThePaintingControllersSharedOnes) {
   engine::SceneObject* root = Load(ModelBuilder::Grid({2, 2, 2}));
   ASSERT_EQ(player->numberMaterials.size(), 3u) << "made for as many colour indexes as the model needs";
