@@ -246,8 +246,12 @@ engine::Task ImportSheet::CR_ShowNewModel() {
   // A moment to see that it worked; then the gallery is built again with the model in it, and
   // it is the current pick. A model being painted is left the usual way first, which saves it.
   co_await engine::WaitForSeconds{0.6f};
+  // The game stays "playing" in the gallery too: only a model on screen is left. One painted
+  // earlier waits hidden, and leaving it again would picture it hidden over its thumbnail.
+  const engine::SceneObject* shown = PlayerController::currentModel.Get();
   if (auto* gm = GameManager::Instance; gm && gm->GameState() == GameState::Playing)
-    if (PlayerController* p = PlayerController::Current()) p->BackToGallery();
+    if (PlayerController* p = PlayerController::Current(); p && shown && shown->ActiveInHierarchy())
+      p->BackToGallery();
   if (CharacterManager* packs = CharacterManager::Instance) {
     auto models = UserModels::Load();
     if (models) {

@@ -745,9 +745,12 @@ void PlayerController::FinishRebuild(bool raiseEvent) {
 }
 
 void PlayerController::SaveGame() {
-  // A model still showing its saved painting would be pictured half painted.
-  const Model* setup = currentModel.Get() ? currentModel->GetComponent<Model>() : nullptr;
-  const bool pictured = !isQuit && !(setup && setup->IsRestoring());
+  // A model still showing its saved painting would be pictured half painted, and a hidden one
+  // (back in the gallery) as an empty frame over its thumbnail.
+  const engine::SceneObject* model = currentModel.Get();
+  const Model* setup = model ? model->GetComponent<Model>() : nullptr;
+  const bool pictured =
+      !isQuit && model && model->ActiveInHierarchy() && !(setup && setup->IsRestoring());
   if (pictured)
     if (auto* cam = cameraMovement.Get())
       if (auto* shot = cam->Owner()->GetComponent<TakeScreenShot>()) shot->StartScreenShot("");

@@ -427,6 +427,37 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   EXPECT_EQ(Sheet().StatusPhrase(), tessera::ImportSheet::HOW_TO_PHRASE);
 }
 
+// A model painted earlier in the session stays hidden in the scene once the player is back in the
+// gallery; an import made from there must not leave it a second time, which pictured the hidden
+// model and wrote an empty thumbnail over its own.
+TEST_F(ImportTest, AModelMadeFromTheGalleryKeepsTheLastPaintedModelsThumbnail) {
+  Build(Packs({1}));
+  ASSERT_TRUE(OpenFromGallery(tessera::CharacterSelectManager::ALL_LIST_KEY, 0));
+  PaintACube();
+  Player().HandleBackBtn();
+  Step(3);
+  ASSERT_TRUE(Screens().selectionUi->ActiveSelf()) << "back in the gallery";
+  ASSERT_TRUE(Player().HasStartedModel());
+  // Every thumbnail taken is handed to the gallery as its current picture.
+  engine::Ref<tessera::CharacterSelectManager> gallery = &Gallery();
+  const auto pictured = gallery->currentTexture;
+  ASSERT_TRUE(pictured);
+
+  engine::Ref<tessera::ImportSheet> sheet = &Sheet();
+  sheet->OpenFile(WriteVox());
+  ASSERT_TRUE(
+      FramesUntil([&] { return sheet->GetState() == tessera::ImportSheet::State::Choosing; }));
+  Tap(sheet->makeButton);
+  bool picturedAgain = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    if (gallery && gallery->currentTexture != pictured) picturedAgain = true;
+    return !sheet;
+  }));
+  Step(3);
+  ASSERT_EQ(tessera::CharacterManager::Instance->PackCount(), 2);
+  EXPECT_FALSE(picturedAgain) << "the hidden model was pictured over its thumbnail";
+}
+
 // Where there are no threads the sheet runs the import itself, the frame after it shows the run
 // under way; the .vox still becomes the current model in "My models".
 TEST_F(ImportTest, AnInlineRunShowsItsStateForAFrameThenMakesTheVox) {
