@@ -11,12 +11,24 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/RecyclingList.h"
 #include "engine/ui/UiSystem.h"
 #include "game/model/ColorController.h"
+#include "game/gallery/ModelCallBack.h"
 #include "game/model/CubeController.h"
 #include "game/painting/PlayerController.h"
 
 namespace bench {
+
+tessera::ModelCallBack* FirstModelCell(engine::SceneObject* listObject) {
+  auto* list = listObject ? listObject->GetComponent<engine::ui::RecyclingList>() : nullptr;
+  for (size_t i = 0; list && i < list->Cells().size(); ++i)
+    if (list->ItemOfCell(i) == 0)
+      if (auto* o = list->Cells()[i].Get())
+        if (auto* cell = o->GetComponent<tessera::ModelCallBack>(); cell && cell->btnComponent)
+          return cell;
+  return nullptr;
+}
 
 tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn) {
   tessera::JsonData data;

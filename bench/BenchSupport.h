@@ -17,10 +17,15 @@ class SceneObject;
 }  // namespace engine
 
 namespace tessera {
+class ModelCallBack;
 class PlayerController;
 }
 
 namespace bench {
+
+// The cell that shows the first model of a gallery list (`listObject`, a RecyclingList), with its
+// button; null when there is none.
+[[nodiscard]] tessera::ModelCallBack* FirstModelCell(engine::SceneObject* listObject);
 
 // Every cube painted but the last of each group, in a shuffled order: the longest save the
 // model can have before it is complete, and the heaviest restore (no group is complete). With

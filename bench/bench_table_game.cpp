@@ -36,7 +36,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/ui/RecyclingList.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameStatics.h"
 #include "game/gallery/CharacterManager.h"
@@ -122,12 +121,8 @@ struct GameWorld {
       return false;
     }
     engine::SceneObject* listObject = gallery->modelScrollTab.at(tessera::CharacterSelectManager::ALL_LIST_KEY).Get();
-    auto* list = listObject ? listObject->GetComponent<engine::ui::RecyclingList>() : nullptr;
-    tessera::ModelCallBack* cell = nullptr;
-    for (size_t i = 0; list && i < list->Cells().size() && !cell; ++i)
-      if (list->ItemOfCell(i) == 0)
-        if (auto* o = list->Cells()[i].Get()) cell = o->GetComponent<tessera::ModelCallBack>();
-    if (!cell || !cell->btnComponent) {
+    tessera::ModelCallBack* cell = bench::FirstModelCell(listObject);
+    if (!cell) {
       why = "no gallery cell for the model";
       return false;
     }

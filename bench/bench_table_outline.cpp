@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Figures.h"
 #include "TableModels.h"
 #include "app/scene/GameScene.h"
@@ -23,7 +24,6 @@
 #include "engine/base/Log.h"
 #include "engine/io/Paths.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/ui/RecyclingList.h"
 #include "game/core/GameStatics.h"
 #include "game/gallery/CharacterSelectManager.h"
 #include "game/gallery/ModelCallBack.h"
@@ -73,12 +73,8 @@ struct OutlineWorld {
 
     auto* gallery = tessera::CharacterSelectManager::Instance;
     engine::SceneObject* listObject = gallery ? gallery->allModelScroll.Get() : nullptr;
-    auto* list = listObject ? listObject->GetComponent<engine::ui::RecyclingList>() : nullptr;
-    tessera::ModelCallBack* cell = nullptr;
-    for (size_t i = 0; list && i < list->Cells().size() && !cell; ++i)
-      if (list->ItemOfCell(i) == 0)
-        if (auto* o = list->Cells()[i].Get()) cell = o->GetComponent<tessera::ModelCallBack>();
-    if (!cell || !cell->btnComponent) {
+    tessera::ModelCallBack* cell = bench::FirstModelCell(listObject);
+    if (!cell) {
       why = "no gallery cell for the model";
       return false;
     }
