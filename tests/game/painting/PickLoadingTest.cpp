@@ -11,6 +11,7 @@
 
 #include "engine/io/Files.h"
 #include "game/model/Model.h"
+#include "game/model/ModelLoader.h"
 #include "support/PaintingHarness.h"
 
 using namespace tessera;
@@ -173,6 +174,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, PickLoadingWhenTest,
                                                                            : "SettingUp") +
                                   (m.param.background ? "ReadOnAWorker" : "ReadInTheFrame");
                          });
+
+// The groups' face meshes are merged on workers: leaving or picking again while they run
+// drops the build at once, without waiting for them, and what they merge late is thrown away.
+TEST_F(PickLoadingTest, LeavingWhileFaceMeshesAreMergedDropsThemWithoutWaiting) {
+  struct HeldWorkers {
+    HeldWorkers() { FaceMerge::holdWorkersForTests = true; }
+    ~HeldWorkers() { FaceMerge::holdWorkersForTests = false; }
+  } held;
+  player->loadInBackground = true;
+  StartLoading(0);
+  ASSERT_TRUE(StepUntilRead([] { return FaceMerge::workersRunning.load() > 0; }));
+  EXPECT_TRUE(player->IsLoadingPick());
+  EXPECT_TRUE(scene().FindObjectsWithTag(Model::TAG).empty()) << "nothing shows before the merges";
+  player->HandleBackBtn();
+  EXPECT_FALSE(player->IsLoadingPick());
+  EXPECT_GT(player->CancelledMergesKept(), 0u);
+  EXPECT_FALSE(CharacterSelectManager::hasSelect);
+  Step(3);  // the frames go on with the workers held
+  EXPECT_GT(player->CancelledMergesKept(), 0u);
+
+  // Another pick while the dropped merges still run opens whole; the old ones are let go late.
+  FaceMerge::holdWorkersForTests = false;
+  StartLoading(1);
+  ASSERT_TRUE(StepUntilRead([this] {
+    ExpectNothingHalfBuilt();
+    return PlayerController::isPlay;
+  }));
+  ASSERT_TRUE(StepUntilRead([this] { return player->CancelledMergesKept() == 0; }));
+  const auto shown = scene().FindObjectsWithTag(Model::TAG);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front()->ChildCount(), MODEL_B_CHILDREN);
+  for (size_t g = 0; g + 1 < MODEL_B_CHILDREN; ++g)
+    EXPECT_TRUE(Group(static_cast<int>(g))->PaintsInFaceMesh()) << "group " << g << " has its mesh";
+}
 
 TEST_F(PickLoadingTest, ResumedModelShowsExactlyTheSavedPaint) {
   SaveSomePaint();
