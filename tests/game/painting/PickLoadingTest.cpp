@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/io/Files.h"
+#include "engine/render/MeshFilter.h"
 #include "game/model/Model.h"
 #include "game/model/ModelLoader.h"
 #include "support/PaintingHarness.h"
@@ -59,6 +60,7 @@ class PickLoadingTest : public testing_support::PaintingHarness {
     HoldAndDrag(path);
     Step(2);
     ASSERT_EQ(player->coloredObjectCount, 5);
+    for (int g = 0; g < 3; ++g) savedPaint.push_back(FaceMesh(g).Paint());
     player->HandleBackBtn();
     DataController::Instance()->WaitForBackgroundWrites();
     ASSERT_TRUE(engine::files::Exists(SaveFile(0)));
@@ -80,8 +82,13 @@ class PickLoadingTest : public testing_support::PaintingHarness {
     EXPECT_TRUE(*engine::files::ReadText(SaveFile(0)) == savedText) << "the save is as written";
   }
 
+  const engine::Mesh& FaceMesh(int g) {
+    return *Group(g)->Owner()->GetComponent<engine::MeshFilter>()->SharedMesh();
+  }
+
   std::string savedText;
   std::vector<ColoredObjectIndex> savedOrder;
+  std::vector<std::vector<uint32_t>> savedPaint;  // each group face mesh's, as it was left
 };
 
 // When the player leaves or quits: at once (the asset still being read), or with the model
@@ -232,6 +239,8 @@ TEST_F(PickLoadingTest, ResumedModelShowsExactlyTheSavedPaint) {
         EXPECT_FALSE(cube->Owner()->GetChild(0)->ActiveSelf()) << g << "/" << c;
       }
     }
+    EXPECT_TRUE(FaceMesh(g).Paint() == savedPaint[static_cast<size_t>(g)])
+        << "group " << g << " shows its paint as it was left";
     EXPECT_EQ(Group(g)->PaintedCubes(),
               static_cast<int>(std::count_if(painted.begin(), painted.end(),
                                              [&](const auto& p) { return p.first == g; })));
