@@ -226,6 +226,9 @@ struct GlWorld {
     // scene, which resets the game's statics).
     if (const char* one = std::getenv("TESSERA_BENCH_FACES_ONE_BY_ONE"); one && *one == '1')
       tessera::ModelLoader::mergeFaceRectangles = false;
+    // And the lean cell program against the general one.
+    if (const char* lean = std::getenv("TESSERA_BENCH_LEAN_CELLS"); lean && *lean == '0')
+      context->Renderer().SetLeanCells(false);
     engine->StepFrames(2);
   }
   ~GlWorld() {
