@@ -153,25 +153,38 @@ engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelA
 
 // --- FaceMerge ----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> g_mergeWorkers{0};
+}  // namespace
+
+int FaceMerge::WorkersRunning() {
+  return g_mergeWorkers.load();
+}
+
+void FaceMerge::ResetStatics() {
+  holdWorkersForTests = false;
+}
+
 FaceMerge::FaceMerge(std::vector<engine::CombineInstance> faces,
                      std::vector<uint32_t> cubeVertexStart, std::string name, bool rectangles,
                      bool background)
     : faces_(std::move(faces)), name_(std::move(name)), rectangles_(rectangles) {
   result_.cubeVertexStart = std::move(cubeVertexStart);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  background = false;
-#endif
+  (void)background;  // no threads: merged on the first Finished
+#else
   if (!background) return;
   // The faces point into the template meshes: they stay alive while the worker reads them.
   keep_.push_back(CubeTemplate::BodyMesh());
   for (int f = 0; f < CubeTemplate::FACE_COUNT; ++f) keep_.push_back(CubeTemplate::FaceMesh(f));
-  workersRunning.fetch_add(1);
+  g_mergeWorkers.fetch_add(1);
   worker_ = std::thread([this] {
     while (holdWorkersForTests.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Run();
-    workersRunning.fetch_sub(1);
+    g_mergeWorkers.fetch_sub(1);
     finished_.store(true, std::memory_order_release);
   });
+#endif
 }
 
 FaceMerge::~FaceMerge() {

@@ -92,10 +92,11 @@ class FaceMerge {
   }
   // Once Finished; rethrows what the merge threw (out of memory).
   Result Take();
-  // Merges on a worker thread that have not ended, and for tests a gate that keeps workers
-  // from starting their merge until it opens.
-  static inline std::atomic<int> workersRunning{0};
+  // Merges on a worker thread that have not ended (a live count, never reset).
+  [[nodiscard]] static int WorkersRunning();
+  // For tests: a gate that keeps workers from starting their merge until it opens.
   static inline std::atomic<bool> holdWorkersForTests{false};
+  static void ResetStatics();
 
  private:
   void Run();

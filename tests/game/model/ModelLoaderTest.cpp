@@ -168,7 +168,7 @@ TEST_F(ModelLoaderTest, FaceMeshesMergedOnWorkersAreTheOnesMergedInTheSlice) {
   ModelBuild build(scene(), asset, /*asleep=*/true, /*backgroundMerges=*/true);
   for (int i = 0; i < 1000 && !build.Waiting(); ++i) EXPECT_FALSE(build.Step(7));
   ASSERT_TRUE(build.Waiting());
-  EXPECT_GT(FaceMerge::workersRunning.load(), 0);
+  EXPECT_GT(FaceMerge::WorkersRunning(), 0);
   EXPECT_FALSE(build.Step(7));
   EXPECT_EQ(build.Wake(), nullptr) << "nothing wakes before the merges are back";
   FaceMerge::holdWorkersForTests = false;
@@ -200,14 +200,14 @@ TEST_F(ModelLoaderTest, AnAbandonedBuildHandsBackTheMergesStillRunning) {
   auto build =
       std::make_unique<ModelBuild>(scene(), asset, /*asleep=*/true, /*backgroundMerges=*/true);
   while (!build->Waiting()) build->Step(50);
-  const int running = FaceMerge::workersRunning.load();
+  const int running = FaceMerge::WorkersRunning();
   auto kept = build->Abandon();
   build.reset();  // does not wait for the held workers
   EXPECT_EQ(static_cast<int>(kept.size()), running);
   EXPECT_TRUE(scene().FindObjectsWithTag(Model::TAG).empty());
   FaceMerge::holdWorkersForTests = false;
   kept.clear();  // waits for them
-  EXPECT_EQ(FaceMerge::workersRunning.load(), 0);
+  EXPECT_EQ(FaceMerge::WorkersRunning(), 0);
 }
 
 TEST_F(ModelLoaderTest, CaptureGivesBackTheAssetAndRefusesWhatTheFormatCannotHold) {

@@ -191,7 +191,7 @@ TEST_F(PickLoadingTest, LeavingWhileFaceMeshesAreMergedDropsThemWithoutWaiting) 
   } held;
   player->loadInBackground = true;
   StartLoading(0);
-  ASSERT_TRUE(StepUntilRead([] { return FaceMerge::workersRunning.load() > 0; }));
+  ASSERT_TRUE(StepUntilRead([] { return FaceMerge::WorkersRunning() > 0; }));
   EXPECT_TRUE(player->IsLoadingPick());
   EXPECT_TRUE(scene().FindObjectsWithTag(Model::TAG).empty()) << "nothing shows before the merges";
   player->HandleBackBtn();
