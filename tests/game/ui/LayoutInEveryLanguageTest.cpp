@@ -3,6 +3,7 @@
 // text measuring, which is what the renderer draws from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,6 +59,56 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     return path;
   }
 
+  static bool EndsWith(const std::string& path, const std::string& end) {
+    return path.size() >= end.size() &&
+           path.compare(path.size() - end.size(), end.size(), end) == 0;
+  }
+
+  // Where the label's glyphs are drawn on screen: its box, narrowed to the text by its alignment.
+  engine::ui::Rect DrawnRect(engine::ui::Text* text) {
+    const engine::ui::Rect box = ScreenRectOf(text->Owner());
+    const glm::vec2 size = text->CurrentLayout().size;
+    engine::ui::Rect drawn = box;
+    switch (text->horizontalAlign) {
+      case engine::ui::HorizontalAlign::Left:
+        drawn.max.x = box.min.x + size.x;
+        break;
+      case engine::ui::HorizontalAlign::Right:
+        drawn.min.x = box.max.x - size.x;
+        break;
+      default:
+        drawn.min.x = box.Center().x - size.x / 2;
+        drawn.max.x = box.Center().x + size.x / 2;
+    }
+    if (text->verticalAlign == engine::ui::VerticalAlign::Middle) {
+      drawn.min.y = box.Center().y - size.y / 2;
+      drawn.max.y = box.Center().y + size.y / 2;
+    }
+    return drawn;
+  }
+
+  // Labels read at a glance over the model or in a status line: at most this many lines.
+  struct LineLimit {
+    const char* path;
+    size_t lines;
+  };
+  static constexpr LineLimit LINE_LIMITS[] = {
+      {"TutorialUI/InstructionBoard/Instruction", 2},
+      {"ImportSheet/Shade/Card/Status", 2},
+  };
+  // A label that must keep clear of a control beside it (canvas units between the glyphs and
+  // the control): a title next to its close button, a hint next to its skip button.
+  struct Clearance {
+    const char* path;
+    const char* control;  // a sibling of the label
+    float gap;
+  };
+  static constexpr Clearance CLEARANCES[] = {
+      {"ImportSheet/Shade/Card/Title", "CloseBtn", 24},
+      {"ShareUI/Card/Title", "CloseBtn", 24},
+      {"TutorialUI/InstructionBoard/Instruction", "SkipBtn", 16},
+  };
+
   // Lays out every label that shows now and notes the ones that spill out of their box.
   void CheckLabels(const std::string& screen) {
     Step();  // phrase labels refresh, lists place their cells
@@ -69,14 +120,31 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       const glm::vec2 box = ui.LocalRectOf(o).Size() * ui.CanvasScaleOf(o);
       const engine::ui::TextLayout& layout = text->CurrentLayout();
       std::string what;
+      const std::string path = PathOf(o);
       if (layout.breaksWord) what = "cuts a word across lines";
       else if (layout.size.x > box.x + 1) what = "is wider than its box";
       else if (!text->truncate && layout.size.y > box.y + 1) what = "is taller than its box";
+      for (const LineLimit& limit : LINE_LIMITS)
+        if (what.empty() && EndsWith(path, limit.path) && layout.lines.size() > limit.lines)
+          what = "takes " + std::to_string(layout.lines.size()) + " lines";
+      for (const Clearance& clear : CLEARANCES) {
+        engine::SceneObject* control = o->Parent() ? o->Parent()->Find(clear.control) : nullptr;
+        if (!what.empty() || !EndsWith(path, clear.path) || !control ||
+            !control->ActiveInHierarchy())
+          continue;
+        const engine::ui::Rect drawn = DrawnRect(text);
+        const engine::ui::Rect other = ScreenRectOf(control);
+        const float apart = std::max({other.min.x - drawn.max.x, drawn.min.x - other.max.x,
+                                      other.min.y - drawn.max.y, drawn.min.y - other.max.y});
+        if (apart < clear.gap * ui.CanvasScaleOf(o) - 0.5f)
+          what =
+              "comes within " + std::to_string(static_cast<int>(apart)) + " px of " + clear.control;
+      }
       if (what.empty()) continue;
       std::ostringstream fault;
-      fault << Phrases().CurrentLanguage() << ", " << screen << ": " << PathOf(o) << " \"" << text->GetText()
-            << "\" " << what << " (" << layout.size.x << " x " << layout.size.y << " in " << box.x << " x "
-            << box.y << " px at " << text->UsedFontSize() << ")";
+      fault << Phrases().CurrentLanguage() << ", " << screen << ": " << path << " \""
+            << text->GetText() << "\" " << what << " (" << layout.size.x << " x " << layout.size.y
+            << " in " << box.x << " x " << box.y << " px at " << text->UsedFontSize() << ")";
       faults_.push_back(fault.str());
     }
   }
@@ -177,6 +245,12 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       engine->StepFrames(1);
       CheckLabels(std::string("import sheet, ") + tessera::ImportSheet::FaultPhrase(f));
     }
+    // A .vox keeps its own grid: no size row, and a status line of its own.
+    fault = tessera::ImportFault::None;
+    sheet->OpenFile("/home/player/Models/A castle with a rather long file name.vox");
+    engine->StepFrames(1);
+    ASSERT_EQ(sheet->StatusPhrase(), tessera::ImportSheet::CHOOSE_VOX_PHRASE);
+    CheckLabels("import sheet, choosing for a .vox");
     sheet->Close();
     sheet->startImport = {};
     services.canChooseFiles = false;
