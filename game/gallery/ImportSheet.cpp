@@ -290,6 +290,11 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
+  // While the model is made the choices it was made with stay on show, greyed.
+  const bool choosing = state == State::Choosing || state == State::Previewing;
+  for (const auto* row : {&sizeButtons, &colorButtons})
+    for (const auto& b : *row)
+      if (engine::ui::Button* button = b.Get()) button->SetInteractable(choosing);
   // A file of a kind this build cannot make: the explanation's place says what it can make, and
   // the chooser stays on offer for such a file.
   const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;

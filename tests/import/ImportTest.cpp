@@ -406,6 +406,10 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   Tap(sheet->makeButton);
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
   EXPECT_TRUE(sheet->progressBar->ActiveInHierarchy());
+  // The choices it is made with stay on show but take no taps.
+  EXPECT_FALSE(sheet->sizeButtons[2]->Interactable());
+  Tap(sheet->colorButtons[2]->Owner());
+  EXPECT_EQ(sheet->Colors(), 8);
   // Done, then the scene is built again around the new model (the old sheet goes with it).
   ASSERT_TRUE(FramesUntil([&] { return !sheet; }));
   Step(3);
