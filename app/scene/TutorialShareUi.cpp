@@ -296,7 +296,7 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   Fill(card, colors::SURFACE, 32);
   // One line, clear of the close button, where the import sheet has its title.
   auto* title =
-      PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {40, -100}, {-112, -20}),
+      PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {40, -100}, {-128, -20}),
                   "Share/title", 44, colors::ACCENT, true);
   title->wrap = false;
   title->horizontalAlign = engine::ui::HorizontalAlign::Left;

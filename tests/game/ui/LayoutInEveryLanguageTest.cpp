@@ -13,6 +13,7 @@
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
+#include "engine/render/Display.h"
 #include "engine/ui/RecyclingList.h"
 #include "engine/ui/Text.h"
 #include "game/economy/DailyRewardController.h"
@@ -121,9 +122,15 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       const engine::ui::TextLayout& layout = text->CurrentLayout();
       std::string what;
       const std::string path = PathOf(o);
-      if (layout.breaksWord) what = "cuts a word across lines";
-      else if (layout.size.x > box.x + 1) what = "is wider than its box";
-      else if (!text->truncate && layout.size.y > box.y + 1) what = "is taller than its box";
+      if (!fitChecks_) {
+        // Only the line limits and gaps below.
+      } else if (layout.breaksWord) {
+        what = "cuts a word across lines";
+      } else if (layout.size.x > box.x + 1) {
+        what = "is wider than its box";
+      } else if (!text->truncate && layout.size.y > box.y + 1) {
+        what = "is taller than its box";
+      }
       for (const LineLimit& limit : LINE_LIMITS)
         if (what.empty() && EndsWith(path, limit.path) && layout.lines.size() > limit.lines)
           what = "takes " + std::to_string(layout.lines.size()) + " lines";
@@ -142,9 +149,10 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       }
       if (what.empty()) continue;
       std::ostringstream fault;
-      fault << Phrases().CurrentLanguage() << ", " << screen << ": " << path << " \""
-            << text->GetText() << "\" " << what << " (" << layout.size.x << " x " << layout.size.y
-            << " in " << box.x << " x " << box.y << " px at " << text->UsedFontSize() << ")";
+      fault << Phrases().CurrentLanguage() << " at " << screenSize_ << ", " << screen << ": "
+            << path << " \"" << text->GetText() << "\" " << what << " (" << layout.size.x << " x "
+            << layout.size.y << " in " << box.x << " x " << box.y << " px at "
+            << text->UsedFontSize() << ")";
       faults_.push_back(fault.str());
     }
   }
@@ -350,6 +358,8 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
 
   std::vector<std::string> faults_;
   int checkedScreens_ = 0;
+  std::string screenSize_;
+  bool fitChecks_ = true;
 };
 
 TEST_F(LayoutInEveryLanguageTest, EveryLabelOfEveryScreenFitsItsBoxInEveryLanguage) {
@@ -358,20 +368,33 @@ TEST_F(LayoutInEveryLanguageTest, EveryLabelOfEveryScreenFitsItsBoxInEveryLangua
   ASSERT_TRUE(OpenFirstModel());
   const std::vector<std::string> languages = Phrases().Languages();
   ASSERT_EQ(languages.size(), 7u);
-  for (const std::string& language : languages) {
-    SCOPED_TRACE(language);
-    ASSERT_TRUE(Phrases().SetCurrentLanguage(language));
-    TutorialScreens();
-    PaintingScreens();
-    AdvertisementScreens();
-    auto& m = *tessera::UIManager::Instance;
-    m.ShowGameplayUI(false);
-    m.selectionUi->SetActive(true);
-    GalleryScreens();
-    m.selectionUi->SetActive(false);
-    m.ShowGameplayUI(true);
+  // Also on a screen of half the size, for the line limits and gaps: fonts are drawn at whole
+  // pixels, so a label that keeps to two lines at one scale may take three at another. (Its
+  // boxes are left to the full size: there best fit's rounding overshoots them by a pixel or two.)
+  auto& display = engine->Get<engine::Display>();
+  const glm::ivec2 full(display.Width(), display.Height());
+  for (const glm::ivec2 size : {full, full / 2}) {
+    display.SetSize(size.x, size.y);
+    fitChecks_ = size == full;
+    Step();
+    screenSize_ = std::to_string(size.x) + " x " + std::to_string(size.y);
+    SCOPED_TRACE(screenSize_);
+    for (const std::string& language : languages) {
+      SCOPED_TRACE(language);
+      ASSERT_TRUE(Phrases().SetCurrentLanguage(language));
+      TutorialScreens();
+      PaintingScreens();
+      AdvertisementScreens();
+      auto& m = *tessera::UIManager::Instance;
+      m.ShowGameplayUI(false);
+      m.selectionUi->SetActive(true);
+      GalleryScreens();
+      m.selectionUi->SetActive(false);
+      m.ShowGameplayUI(true);
+    }
   }
-  EXPECT_GT(checkedScreens_, 7 * 30);
+  display.SetSize(full.x, full.y);
+  EXPECT_GT(checkedScreens_, 2 * 7 * 30);
   std::string all;
   for (const auto& f : faults_) all += "\n  " + f;
   EXPECT_TRUE(faults_.empty()) << faults_.size() << " labels do not fit:" << all;
