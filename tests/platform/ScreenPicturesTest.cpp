@@ -174,6 +174,13 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     m.ShowDailyRewardBtn();
     m.ShowWatchForCoinsBtn();
     Picture("gallery");
+    // The face of the cell that ends "My models", shown here in the first cell.
+    if (auto* cell = list->Cells()[0].Get()->GetComponent<tessera::ModelCallBack>();
+        cell && cell->addFace.Get()) {
+      cell->addFace->SetActive(true);
+      Picture("gallery-add-cell");
+      cell->addFace->SetActive(false);
+    }
     tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
     Picture("painted-models");
     tessera::CharacterSelectManager::Instance->ShowColoredObject(false);

@@ -277,6 +277,15 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
     CheckLabels("gallery, painted models");
     tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
+    // The cell that ends "My models" (there are none here): its face in a cell of the same size.
+    auto* list = tessera::CharacterSelectManager::Instance->allModelScroll
+                     ->GetComponent<engine::ui::RecyclingList>();
+    ASSERT_FALSE(list->Cells().empty());
+    auto* cell = list->Cells()[0].Get()->GetComponent<tessera::ModelCallBack>();
+    ASSERT_TRUE(cell && cell->addFace.Get());
+    cell->addFace->SetActive(true);
+    CheckLabels("gallery, the cell that adds a model");
+    cell->addFace->SetActive(false);
 
     auto& popup = *tessera::PopUpController::Instance;
     for (const char* message : {"ADS/watchToUnlock", "ADS/MoreHint", "ADS/MoreBomb"}) {
