@@ -1,5 +1,6 @@
 // The shipped game scene drawn through the headless GL renderer, screen by screen, in every
-// language: each picture is kept for people to look at (TESSERA_TEST_OUTPUT_DIR/screens/).
+// language: each picture is kept for people to look at, in build/tests/pictures/screens/ (or
+// TESSERA_TEST_OUTPUT_DIR/screens/).
 #include <gtest/gtest.h>
 
 #include <cstdio>
