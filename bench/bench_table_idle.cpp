@@ -13,6 +13,9 @@
 //   finished        a finished model reopened, its turntable stopped by a touch
 // Each case first waits for what the screen does on its own to end (the ambient motion's
 // seconds), then measures. The turning turntable is motion, not rest: shown without a goal.
+// Under Xvfb (SDL's X11 driver) frames are presented as on a desktop; on the offscreen driver
+// nothing is ever presented and llvmpipe drops most of a frame's rasterising, so its figures read
+// low (scripts/bench uses Xvfb where it can).
 // TESSERA_FRAME_TRACE=1 logs why each frame was drawn (with TESSERA_BENCH_LOG=1).
 #if defined(TESSERA_HAVE_PLATFORM_HEADLESS)
 
@@ -84,8 +87,8 @@ tessera::JsonData FinishedRecord(const engine::SceneObject& root) {
 }
 
 struct Rest {
-  double cpu = 0;   // CPU seconds over the measurement
-  double wall = 0;  // its wall seconds
+  double cpu = 0;                // CPU seconds over the measurement
+  double wall = 0;               // its wall seconds
   uint64_t drawn = 0, left = 0;  // frames drawn and left out meanwhile
   [[nodiscard]] double Share() const { return wall > 0 ? cpu / wall : 0; }
 };
@@ -186,7 +189,8 @@ struct IdleGame {
   // The first model of the gallery picked through its cell, until painting is live.
   bool Open() {
     auto* gallery = tessera::CharacterSelectManager::Instance;
-    tessera::ModelCallBack* cell = gallery ? bench::FirstModelCell(gallery->allModelScroll.Get()) : nullptr;
+    tessera::ModelCallBack* cell =
+        gallery ? bench::FirstModelCell(gallery->allModelScroll.Get()) : nullptr;
     if (!cell) {
       why = "no gallery cell";
       return false;
@@ -211,15 +215,16 @@ struct IdleGame {
 };
 
 // `motion`: something turns on screen; shown, not judged.
-void Report(benchmark::State& state, const std::string& what, const Rest& r, const std::string& note,
-            bool motion = false) {
+void Report(benchmark::State& state, const std::string& what, const Rest& r,
+            const std::string& note, bool motion = false) {
   char frames[128];
-  std::snprintf(frames, sizeof frames, "%s%llu frames drawn, %llu left out in %.1f s", note.empty() ? "" : "; ",
-                static_cast<unsigned long long>(r.drawn), static_cast<unsigned long long>(r.left), r.wall);
-  bench::Report(state, {std::string(motion ? "in motion" : "at rest") + ": CPU of the whole process, " + what +
-                            " / a tenth of a core",
-                        100 * r.Share(), 100 * GOAL_SHARE, "% of a core", motion ? Goal::None : Goal::AtMost,
-                        motion ? 0.0 : 1.0, note + frames});
+  std::snprintf(frames, sizeof frames, "%s%llu frames drawn, %llu left out in %.1f s",
+                note.empty() ? "" : "; ", static_cast<unsigned long long>(r.drawn),
+                static_cast<unsigned long long>(r.left), r.wall);
+  bench::Report(state, {std::string(motion ? "in motion" : "at rest") +
+                            ": CPU of the whole process, " + what + " / a tenth of a core",
+                        100 * r.Share(), 100 * GOAL_SHARE, "% of a core",
+                        motion ? Goal::None : Goal::AtMost, motion ? 0.0 : 1.0, note + frames});
 }
 
 void BM_TableIdle(benchmark::State& state) {
@@ -266,7 +271,8 @@ void BM_TableIdle(benchmark::State& state) {
       }
       player->ChangeColorIndex(1, true, false);  // as a tap on the palette
       game.Settle();
-      Report(state, "the painting screen, " + root->Name() + ", a colour chosen", game.Measure(), "");
+      Report(state, "the painting screen, " + root->Name() + ", a colour chosen", game.Measure(),
+             "");
 
       finished = FinishedRecord(*root);
       auto* group = root->GetChild(static_cast<size_t>(player->currentColorIndex))
@@ -295,14 +301,16 @@ void BM_TableIdle(benchmark::State& state) {
         bench::Note("idle", "the finished model never turned");
       } else {
         game.Run(1);
-        Report(state, "a finished model on its turntable", game.Measure(), root ? root->Name() : "", true);
+        Report(state, "a finished model on its turntable", game.Measure(), root ? root->Name() : "",
+               true);
       }
       int w = 0, h = 0;
       SDL_GetWindowSize(game.app->Window(), &w, &h);
       game.Tap({w * 0.5f, h * 0.45f});  // a touch on the model stops the turntable
       game.Settle();
-      Report(state, std::string("the completion screen, turntable stopped") +
-                        (camera && camera->TurntableTurning() ? " (still turning)" : ""),
+      Report(state,
+             std::string("the completion screen, turntable stopped") +
+                 (camera && camera->TurntableTurning() ? " (still turning)" : ""),
              game.Measure(), "");
     }
   }
