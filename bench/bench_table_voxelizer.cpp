@@ -106,7 +106,8 @@ void BM_TableVoxelizer(benchmark::State& state) {
       f.reference = std::numeric_limits<double>::quiet_NaN();
       f.unit = "rays/s";
       f.note = std::to_string(cost.cubes) + " cubes, " + std::to_string(cost.rays) + " rays in " +
-               std::to_string(cost.seconds).substr(0, 5) + " s (whole run: scan, colours, blocks, meshes)";
+               std::to_string(cost.seconds).substr(0, 5) +
+               " s (whole run: scan, colours, faces, blocks)";
       bench::Report(state, std::move(f));
     }
     if (!any) {

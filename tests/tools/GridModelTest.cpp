@@ -1,10 +1,12 @@
-// A voxel grid made into a model asset directly (GridModel) against the same grid built cube by
-// cube in the scene by the scanning tool: the assets must match to the byte, and the direct
-// build must keep the player's limits, its progress and its cancel.
+// A voxel grid, or a scan's cubes on its grid, made into a model asset directly (GridModel)
+// against the same built cube by cube in the scene by the scanning tool: the assets must match to
+// the byte, and the direct build must keep the player's limits, its progress and its cancel.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "support/VoxWriter.h"
 #include "tools/VoxelizerFixture.h"
@@ -90,6 +92,44 @@ voxelizer::VoxGrid Ball(int across, uint32_t colours) {
   return g;
 }
 
+// A red shell sealing a green box (every surface hit makes a cube, so the green one is made and
+// then dropped, and the blue colour after it is renumbered) and a blue box beside.
+voxelizer::SourceMesh SealedCoreBesideABox() {
+  SourceBuilder s;
+  const int red = s.AddColor(220, 20, 20);
+  const int green = s.AddColor(20, 220, 20);
+  const int blue = s.AddColor(20, 20, 220);
+  s.Box({-0.5f, -0.5f, -0.5f}, {0.0f, 0.5f, 0.5f}, red);
+  s.Box({-0.3125f, -0.0625f, -0.0625f}, {-0.1875f, 0.0625f, 0.0625f}, green);
+  s.Box({0.25f, -0.5f, -0.125f}, {0.5f, -0.25f, 0.125f}, blue);
+  return s.Build();
+}
+
+// A cup turned about a tilted axis, so that its surfaces are staircases met from several sides:
+// a floor and four walls of two colours round a hollow open at the top, with a narrow well in the
+// floor whose bottom no view reaches, and a handle touching a wall only along an edge.
+voxelizer::SourceMesh TurnedCupWithWellAndHandle() {
+  SourceBuilder s;
+  const int wall = s.AddColor(200, 180, 40);
+  const int floor = s.AddColor(40, 160, 200);
+  const int handle = s.AddColor(190, 50, 150);
+  s.Box({-0.4f, 0.1f, -0.4f}, {0.4f, 0.25f, 0.4f}, floor);
+  s.Box({-0.4f, 0.25f, -0.4f}, {-0.3f, 0.9f, 0.4f}, wall);
+  s.Box({0.3f, 0.25f, -0.4f}, {0.4f, 0.9f, 0.4f}, wall);
+  s.Box({-0.3f, 0.25f, -0.4f}, {0.3f, 0.9f, -0.3f}, floor);
+  s.Box({-0.3f, 0.25f, 0.3f}, {0.3f, 0.9f, 0.4f}, wall);
+  s.Box({-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f}, handle);  // the well's plug below the floor
+  s.Box({0.4f, 0.5f, -0.1f}, {0.55f, 0.7f, 0.1f}, handle);
+  s.Box({0.55f, 0.7f, -0.1f}, {0.65f, 0.8f, 0.1f}, handle);  // meets the handle along an edge
+  voxelizer::SourceMesh source = s.Build();
+  const glm::mat3 turn =
+      glm::mat3(glm::rotate(glm::mat4(1.0f), glm::radians(27.0f), glm::vec3(0.4f, 1, 0.25f)));
+  std::vector<glm::vec3> positions = source.mesh->Positions();
+  for (glm::vec3& p : positions) p = turn * (p - glm::vec3(0, 0.5f, 0)) + glm::vec3(0, 0.5f, 0);
+  source.mesh->SetPositions(positions);
+  return source;
+}
+
 class GridModelTest : public VoxelizerFixture {
  protected:
   tessera::ModelAsset ThroughTheScene(const voxelizer::VoxGrid& grid,
@@ -145,6 +185,64 @@ TEST_F(GridModelTest, TheDirectBuildGivesTheSceneBuildsAssetToTheByte) {
     EXPECT_TRUE(*asset == scene) << c.name;
     auto bytes = asset->Encode();
     auto expected = scene.Encode();
+    ASSERT_TRUE(bytes.Ok() && expected.Ok()) << c.name;
+    EXPECT_TRUE(*bytes == *expected) << c.name;
+  }
+}
+
+TEST_F(GridModelTest, AScanBuiltStraightFromItsGridGivesTheSceneBuildsAssetToTheByte) {
+  const struct {
+    const char* name;
+    voxelizer::SourceMesh source;
+    float voxelSize;
+    bool normalMesh;
+    int maxColors;
+    float setupDelay;
+  } cases[] = {
+      {"sealed core", SealedCoreBesideABox(), 0.125f, true, 0, -1},
+      {"turned cup", TurnedCupWithWellAndHandle(), 0.04f, false, 0, 0.1f},
+      {"turned cup, two colours", TurnedCupWithWellAndHandle(), 0.05f, false, 2, -1},
+  };
+  for (const auto& c : cases) {
+    voxelizer::VoxelizerOptions options;
+    options.modelName = c.name;
+    options.modelVoxelSize = c.voxelSize;
+    options.isNormalMesh = c.normalMesh;
+    options.maxColors = c.maxColors;
+    options.setupDelay = c.setupDelay;
+    options.snapToGrid = true;
+    options.dropHidden = true;
+    options.buildInScene = true;
+    auto* inScene = Run(c.source, options);
+    ASSERT_EQ(inScene->BuiltAsset(), nullptr) << c.name;
+    auto scene = inScene->PrepareSave();
+    ASSERT_TRUE(scene.Ok()) << c.name << ": " << scene.ErrorMessage();
+    const size_t sceneCubes = inScene->CubeCount();
+    Discard(inScene);
+
+    options.buildInScene = false;
+    auto* direct = Run(c.source, options);
+    ASSERT_NE(direct->BuiltAsset(), nullptr) << c.name;
+    EXPECT_EQ(direct->parent->ChildCount(), 0u) << c.name << ": no scene object a cube";
+    EXPECT_EQ(direct->CubeCount(), sceneCubes) << c.name;
+    auto asset = direct->PrepareSave();
+    ASSERT_TRUE(asset.Ok()) << c.name << ": " << asset.ErrorMessage();
+    Discard(direct);
+
+    ASSERT_EQ(asset->groups.size(), scene->groups.size()) << c.name;
+    ASSERT_GE(scene->groups.size(), 2u) << c.name;
+    for (size_t g = 0; g < scene->groups.size(); ++g) {
+      const tessera::GroupAsset& a = asset->groups[g];
+      const tessera::GroupAsset& b = scene->groups[g];
+      ASSERT_EQ(a.cubes.size(), b.cubes.size()) << c.name << " group " << g;
+      for (size_t i = 0; i < b.cubes.size(); ++i)
+        ASSERT_EQ(a.cubes[i], b.cubes[i]) << c.name << " group " << g << " cube " << i;
+      EXPECT_EQ(a.blocks, b.blocks) << c.name << " group " << g;
+      EXPECT_EQ(a, b) << c.name << " group " << g;
+    }
+    EXPECT_EQ(asset->groundPlate, scene->groundPlate) << c.name;
+    auto bytes = asset->Encode();
+    auto expected = scene->Encode();
     ASSERT_TRUE(bytes.Ok() && expected.Ok()) << c.name;
     EXPECT_TRUE(*bytes == *expected) << c.name;
   }

@@ -528,6 +528,7 @@ TEST_F(VoxelizationTest, DropHiddenLeavesOutSealedCubesAndRenumbersTheColoursLef
   Discard(kept);
 
   o.dropHidden = true;
+  o.buildInScene = true;  // the objects are looked at below (GridModelTest holds both builds equal)
   auto* tool = Run(s.Build(), o);
   ASSERT_EQ(tool->colors.size(), 2u);
   EXPECT_EQ(tool->CubeCount(), Cubes(*tool).size());

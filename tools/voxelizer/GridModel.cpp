@@ -66,12 +66,28 @@ double GridModelBytes(const VoxGrid& grid) {
   return box.x * box.y * box.z * 5.0 + static_cast<double>(grid.cells.size()) * 4.2;
 }
 
-engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
-                                                   const GridModelOptions& options,
-                                                   GridModelFault* fault) {
-  GridModelFault ignored = GridModelFault::None;
-  GridModelFault& why = fault ? *fault : ignored;
-  why = GridModelFault::None;
+namespace {
+
+// Where the cubes sit: cells 0..span-1 on each axis, a cell's cube centred at
+// origin + (cell + cellBase + 0.5) * cubeSize, and the plate's footprint before its margin.
+struct Layout {
+  glm::ivec3 span{0};
+  glm::ivec3 cellBase{0};
+  glm::vec3 origin{0.0f};
+  float cubeSize = 1;
+  float sizeX = 0;
+  float sizeZ = 0;
+};
+
+// The cubes of a grid into a model asset. `voxels` gives, for each i below its size, the cell
+// (within the layout's span; a cell given twice keeps its first), the shade (an entry of
+// `shades`, the colour the cube takes) and the face shown first (-1: the first toward a cell no
+// voxel fills).
+template <typename Voxels>
+engine::Result<tessera::ModelAsset> Assemble(const Voxels& voxels,
+                                             const std::vector<engine::Color>& shades,
+                                             const Layout& layout, const GridModelOptions& options,
+                                             GridModelFault& why) {
   const std::string& name = options.modelName;
   const auto Cancelled = [&](const std::string& model) {
     why = GridModelFault::Cancelled;
@@ -81,66 +97,11 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
     if (options.onProgress) options.onProgress("cubes", std::clamp(fraction, 0.0f, 1.0f));
     return !(options.cancel && options.cancel->load(std::memory_order_relaxed));
   };
-  if (grid.cells.empty()) why = GridModelFault::Empty;
-  if (grid.cells.empty())
-    return engine::MakeError("model '" + name + "' has no cubes: nothing of the source was hit");
-  if (options.maxBytes > 0 && GridModelBytes(grid) > options.maxBytes) why = GridModelFault::TooBig;
-  if (why == GridModelFault::TooBig)
-    return engine::MakeError(
-        "needs about " + std::to_string(static_cast<long long>(GridModelBytes(grid) / 1048576.0)) +
-        " MB, more than the " +
-        std::to_string(static_cast<long long>(options.maxBytes / 1048576.0)) + " MB allowed");
-
-  // The same fit as the scanning tool's: x and z within -0.5..0.5, y from 0 up to 1.
-  glm::ivec3 lo(std::numeric_limits<int>::max());
-  glm::ivec3 hi(std::numeric_limits<int>::min());
-  for (const VoxCell& v : grid.cells) {
-    lo = glm::min(lo, v.cell);
-    hi = glm::max(hi, v.cell);
-  }
-  const glm::vec3 n(hi - lo + 1);
-  const float cubeSize = 1.0f / std::max({n.x, n.y, n.z});
-  const glm::vec3 min(-n.x * cubeSize * 0.5f, 0.0f, -n.z * cubeSize * 0.5f);
-  const float sizeX = n.x * cubeSize;
-  const float sizeZ = n.z * cubeSize;
-
-  // The colours, each distinct one worked out once: a file has few, its voxels are many.
-  struct Shade {
-    engine::Color quantized;
-    double count = 0;
-    engine::Color mapped;
-  };
-  std::vector<Shade> shades;
-  std::unordered_map<uint32_t, uint32_t> shadeIndex;
-  std::vector<uint32_t> shadeOf(grid.cells.size());
-  {
-    const engine::Color* lastColor = nullptr;
-    uint32_t last = NONE;
-    for (size_t i = 0; i < grid.cells.size(); ++i) {
-      const engine::Color& color = grid.cells[i].color;
-      if (!lastColor || !(color == *lastColor)) {
-        const auto [it, added] =
-            shadeIndex.try_emplace(Key8(color), static_cast<uint32_t>(shades.size()));
-        if (added) shades.push_back({Quantize8Bit(color), 0, {}});
-        last = it->second;
-        lastColor = &color;
-      }
-      shades[last].count += 1;
-      shadeOf[i] = last;
-    }
-  }
-  std::vector<engine::Color> palette;
-  if (options.maxColors > 0) {
-    ColorQuantizer quantizer;
-    for (const Shade& shade : shades) quantizer.Add(shade.quantized, shade.count);
-    palette = quantizer.BuildPalette(options.maxColors);
-  }
-  for (Shade& shade : shades)
-    shade.mapped =
-        palette.empty() ? shade.quantized : ColorQuantizer::Nearest(palette, shade.quantized);
+  const size_t count = voxels.size();
+  const float cubeSize = layout.cubeSize;
   const Faces faces;
   // Cells side by side in the box are this far apart in its arrays, face by face.
-  const glm::ivec3 box = hi - lo + 3;
+  const glm::ivec3 box = layout.span + 2;
   std::array<ptrdiff_t, CubeTemplate::FACE_COUNT> apart{};
   for (size_t f = 0; f < apart.size(); ++f)
     apart[f] = faces.step[f].x + (static_cast<ptrdiff_t>(faces.step[f].y) +
@@ -158,17 +119,17 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
   std::vector<uint32_t> cubeAt(sight.cells.size(), NONE);
   std::vector<uint32_t> shadeGroup(shades.size(), NONE);
   std::vector<engine::Color> groupColors;
-  for (size_t i = 0; i < grid.cells.size(); ++i) {
-    if (i % 65536 == 0 &&
-        !progress(0.4f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+  for (size_t i = 0; i < count; ++i) {
+    if (i % 65536 == 0 && !progress(0.4f * static_cast<float>(i) / static_cast<float>(count)))
       return Cancelled(name);
-    uint32_t& slot = cubeAt[sight.Index(grid.cells[i].cell - lo)];
+    const size_t at = sight.Index(voxels.Cell(i));
+    uint32_t& slot = cubeAt[at];
     if (slot != NONE) continue;
     slot = static_cast<uint32_t>(i);
-    sight.cells[sight.Index(grid.cells[i].cell - lo)] = SightGrid::FILLED;
-    uint32_t& group = shadeGroup[shadeOf[i]];
+    sight.cells[at] = SightGrid::FILLED;
+    uint32_t& group = shadeGroup[voxels.Shade(i)];
     if (group != NONE) continue;
-    const engine::Color& color = shades[shadeOf[i]].mapped;
+    const engine::Color& color = shades[voxels.Shade(i)];
     const auto g = std::find(groupColors.begin(), groupColors.end(), color);
     group = static_cast<uint32_t>(g - groupColors.begin());
     if (g == groupColors.end()) groupColors.push_back(color);
@@ -180,12 +141,12 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
   sight.FloodOutside();
   if (!progress(0.5f)) return Cancelled(name);
   std::vector<Cube> cubes;
-  std::vector<bool> kept(grid.cells.size(), false);
-  for (size_t i = 0; i < grid.cells.size(); ++i) {
+  std::vector<bool> kept(count, false);
+  for (size_t i = 0; i < count; ++i) {
     if (i % 65536 == 0 &&
-        !progress(0.5f + 0.2f * static_cast<float>(i) / static_cast<float>(grid.cells.size())))
+        !progress(0.5f + 0.2f * static_cast<float>(i) / static_cast<float>(count)))
       return Cancelled(name);
-    const glm::ivec3 cell = grid.cells[i].cell - lo;
+    const glm::ivec3 cell = voxels.Cell(i);
     const size_t at = sight.Index(cell);
     if (cubeAt[at] != i) continue;
     uint8_t seenFace = 0;
@@ -197,26 +158,29 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
     kept[i] = true;
     Cube cube;
     cube.cell = cell;
-    cube.group = shadeGroup[shadeOf[i]];
+    cube.group = shadeGroup[voxels.Shade(i)];
     cube.seenFace = seenFace;
-    // The face shown first: the first toward a cell no voxel fills.
-    for (size_t f = 0; f < faces.step.size(); ++f)
-      if (!(sight.cells[neighbour(at, f)] & SightGrid::FILLED)) {
-        cube.face = static_cast<uint8_t>(f);
-        break;
-      }
+    // The face shown first: the voxel's own, or the first toward a cell no voxel fills.
+    if (const int face = voxels.Face(i); face >= 0) {
+      cube.face = static_cast<uint8_t>(face);
+    } else {
+      for (size_t f = 0; f < faces.step.size(); ++f)
+        if (!(sight.cells[neighbour(at, f)] & SightGrid::FILLED)) {
+          cube.face = static_cast<uint8_t>(f);
+          break;
+        }
+    }
     cubes.push_back(cube);
   }
   size_t dropped = 0;
-  for (size_t i = 0; i < grid.cells.size(); ++i) {
-    const size_t at = sight.Index(grid.cells[i].cell - lo);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = sight.Index(voxels.Cell(i));
     if (cubeAt[at] != i || kept[i]) continue;
     sight.cells[at] = static_cast<uint8_t>(sight.cells[at] & ~SightGrid::FILLED);
     cubeAt[at] = NONE;
     ++dropped;
   }
   kept = {};
-  shadeOf = {};
   // From here on a cell names its cube's record.
   for (uint32_t c = 0; c < cubes.size(); ++c) cubeAt[sight.Index(cubes[c].cell)] = c;
   if (dropped > 0) sight.FloodOutside();
@@ -269,7 +233,7 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
       const Cube& cube = cubes[i];
       indexInGroup[i] = static_cast<int>(group.cubes.size());
       tessera::CubeAsset a;
-      a.position = min + (glm::vec3(cube.cell) + 0.5f) * cubeSize;
+      a.position = layout.origin + (glm::vec3(cube.cell + layout.cellBase) + 0.5f) * cubeSize;
       a.scale = cubeSize;
       a.colorIndex = index;
       a.color = groupColors[g];
@@ -364,9 +328,9 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
   asset.groundPlate.material = tessera::MaterialRef::Color();
   asset.groundPlate.color = PLATE_COLOR;
   const glm::vec3 b = CubeTemplate::PlateMesh()->GetBounds().Size();
-  float x = 1.0f / b.x * sizeX;
+  float x = 1.0f / b.x * layout.sizeX;
   x = x + x * VoxelizationTest::PLATE_MARGIN;
-  float z = 1.0f / b.z * sizeZ;
+  float z = 1.0f / b.z * layout.sizeZ;
   z = z + z * VoxelizationTest::PLATE_MARGIN;
   if (std::isfinite(x) && std::isfinite(z)) asset.groundPlate.scale = glm::vec3(x, 1.0f, z);
 
@@ -385,6 +349,129 @@ engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
   if (auto valid = asset.Validate(name); !valid) return engine::MakeError(valid.ErrorMessage());
   progress(1.0f);
   return asset;
+}
+
+// A .vox grid's voxels: cells from the grid's lowest corner, shades worked out per voxel.
+struct VoxVoxels {
+  const VoxGrid& grid;
+  glm::ivec3 lo;
+  const std::vector<uint32_t>& shadeOf;
+  [[nodiscard]] size_t size() const { return grid.cells.size(); }
+  [[nodiscard]] glm::ivec3 Cell(size_t i) const { return grid.cells[i].cell - lo; }
+  [[nodiscard]] uint32_t Shade(size_t i) const { return shadeOf[i]; }
+  [[nodiscard]] static int Face(size_t) { return -1; }
+};
+
+struct ScannedVoxels {
+  const ScannedGrid& grid;
+  glm::ivec3 lo;
+  [[nodiscard]] size_t size() const { return grid.cubes.size(); }
+  [[nodiscard]] glm::ivec3 Cell(size_t i) const { return grid.cubes[i].cell - lo; }
+  [[nodiscard]] uint32_t Shade(size_t i) const { return grid.cubes[i].color; }
+  [[nodiscard]] int Face(size_t i) const { return grid.cubes[i].face; }
+};
+
+}  // namespace
+
+engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
+                                                   const GridModelOptions& options,
+                                                   GridModelFault* fault) {
+  GridModelFault ignored = GridModelFault::None;
+  GridModelFault& why = fault ? *fault : ignored;
+  why = GridModelFault::None;
+  const std::string& name = options.modelName;
+  if (grid.cells.empty()) why = GridModelFault::Empty;
+  if (grid.cells.empty())
+    return engine::MakeError("model '" + name + "' has no cubes: nothing of the source was hit");
+  if (options.maxBytes > 0 && GridModelBytes(grid) > options.maxBytes) why = GridModelFault::TooBig;
+  if (why == GridModelFault::TooBig)
+    return engine::MakeError(
+        "needs about " + std::to_string(static_cast<long long>(GridModelBytes(grid) / 1048576.0)) +
+        " MB, more than the " +
+        std::to_string(static_cast<long long>(options.maxBytes / 1048576.0)) + " MB allowed");
+
+  // The same fit as the scanning tool's: x and z within -0.5..0.5, y from 0 up to 1.
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const VoxCell& v : grid.cells) {
+    lo = glm::min(lo, v.cell);
+    hi = glm::max(hi, v.cell);
+  }
+  const glm::vec3 n(hi - lo + 1);
+  const float cubeSize = 1.0f / std::max({n.x, n.y, n.z});
+  const glm::vec3 min(-n.x * cubeSize * 0.5f, 0.0f, -n.z * cubeSize * 0.5f);
+  const float sizeX = n.x * cubeSize;
+  const float sizeZ = n.z * cubeSize;
+
+  // The colours, each distinct one worked out once: a file has few, its voxels are many.
+  struct Shade {
+    engine::Color quantized;
+    double count = 0;
+  };
+  std::vector<Shade> shades;
+  std::unordered_map<uint32_t, uint32_t> shadeIndex;
+  std::vector<uint32_t> shadeOf(grid.cells.size());
+  {
+    const engine::Color* lastColor = nullptr;
+    uint32_t last = NONE;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+      const engine::Color& color = grid.cells[i].color;
+      if (!lastColor || !(color == *lastColor)) {
+        const auto [it, added] =
+            shadeIndex.try_emplace(Key8(color), static_cast<uint32_t>(shades.size()));
+        if (added) shades.push_back({Quantize8Bit(color), 0});
+        last = it->second;
+        lastColor = &color;
+      }
+      shades[last].count += 1;
+      shadeOf[i] = last;
+    }
+  }
+  std::vector<engine::Color> palette;
+  if (options.maxColors > 0) {
+    ColorQuantizer quantizer;
+    for (const Shade& shade : shades) quantizer.Add(shade.quantized, shade.count);
+    palette = quantizer.BuildPalette(options.maxColors);
+  }
+  std::vector<engine::Color> mapped;
+  mapped.reserve(shades.size());
+  for (const Shade& shade : shades)
+    mapped.push_back(palette.empty() ? shade.quantized
+                                     : ColorQuantizer::Nearest(palette, shade.quantized));
+  Layout layout;
+  layout.span = hi - lo + 1;
+  layout.origin = min;
+  layout.cubeSize = cubeSize;
+  layout.sizeX = sizeX;
+  layout.sizeZ = sizeZ;
+  return Assemble(VoxVoxels{grid, lo, shadeOf}, mapped, layout, options, why);
+}
+
+engine::Result<tessera::ModelAsset> BuildScannedModel(const ScannedGrid& grid,
+                                                      const GridModelOptions& options,
+                                                      GridModelFault* fault) {
+  GridModelFault ignored = GridModelFault::None;
+  GridModelFault& why = fault ? *fault : ignored;
+  why = GridModelFault::None;
+  if (grid.cubes.empty()) {
+    why = GridModelFault::Empty;
+    return engine::MakeError("model '" + options.modelName +
+                             "' has no cubes: nothing of the source was hit");
+  }
+  glm::ivec3 lo(std::numeric_limits<int>::max());
+  glm::ivec3 hi(std::numeric_limits<int>::min());
+  for (const ScannedGrid::Cube& c : grid.cubes) {
+    lo = glm::min(lo, c.cell);
+    hi = glm::max(hi, c.cell);
+  }
+  Layout layout;
+  layout.span = hi - lo + 1;
+  layout.cellBase = lo;
+  layout.origin = grid.min;
+  layout.cubeSize = grid.cubeSize;
+  layout.sizeX = grid.sizeX;
+  layout.sizeZ = grid.sizeZ;
+  return Assemble(ScannedVoxels{grid, lo}, grid.colors, layout, options, why);
 }
 
 }  // namespace voxelizer

@@ -1,7 +1,8 @@
-// GridModel: a voxel grid (a voxel editor's model) straight into a model asset, with no scene
-// object per cube: hidden cubes dropped, faces toward the outside, colour groups, blocks, level of
-// detail and the ground plate, exactly as the scanning tool (VoxelizationTest) lays out the same
-// grid, at a fraction of its time and memory. Does not read files or write them.
+// GridModel: a voxel grid (a voxel editor's model, or the cubes a scan put on its grid) straight
+// into a model asset, with no scene object per cube: hidden cubes dropped, faces toward the
+// outside, colour groups, blocks, level of detail and the ground plate, exactly as the scanning
+// tool (VoxelizationTest) lays out the same grid in the scene, at a fraction of its time and
+// memory. Does not read files or write them.
 #pragma once
 
 #include <atomic>
@@ -9,8 +10,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/base/Result.h"
+#include "engine/math/Color.h"
 #include "game/model/ModelAsset.h"
 #include "voxelizer/VoxReader.h"
 
@@ -39,5 +44,26 @@ enum class GridModelFault { None, TooBig, Cancelled, Empty };
 engine::Result<tessera::ModelAsset> BuildGridModel(const VoxGrid& grid,
                                                    const GridModelOptions& options,
                                                    GridModelFault* fault = nullptr);
+
+// The cubes a scan placed on its voxel grid, in the order it made them, one a cell.
+struct ScannedGrid {
+  struct Cube {
+    glm::ivec3 cell{0};
+    uint32_t color = 0;  // into colors
+    uint8_t face = 0;    // the face a ray first reached, in the cube template's order
+  };
+  std::vector<Cube> cubes;
+  std::vector<engine::Color> colors;  // as the cubes take them: no palette is applied
+  glm::vec3 min{0.0f};                // the corner of cell 0
+  float cubeSize = 1;
+  float sizeX = 0;  // the source's footprint, for the plate
+  float sizeZ = 0;
+};
+
+// As the scanning tool finishes such a grid with hidden cubes dropped; maxColors, maxCubes and
+// maxBytes are not looked at.
+engine::Result<tessera::ModelAsset> BuildScannedModel(const ScannedGrid& grid,
+                                                      const GridModelOptions& options,
+                                                      GridModelFault* fault = nullptr);
 
 }  // namespace voxelizer

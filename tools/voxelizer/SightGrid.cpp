@@ -212,8 +212,25 @@ bool SightGrid::WalkLeavesGrid(const SightWalk& walk, const glm::ivec3& start, s
       end = std::min<size_t>(end, walk.nthStep[a][static_cast<size_t>(left[a])]);
   const uint8_t* from = cells.data() + base;
   const int32_t* offsets = walk.offsets.data();
+  // Any cube on the way blocks the line, so the cells about where the last walk was stopped
+  // are looked at first: a line blocked across a hollow costs a few looks, not the hollow.
+  if (const size_t at = walk.blockedAt; at < end) {
+    for (size_t k = 0; k <= NEAR_BLOCK; ++k) {
+      if (at + k < end && (from[offsets[at + k]] & FILLED)) {
+        walk.blockedAt = at + k;
+        return false;
+      }
+      if (k > 0 && k <= at && (from[offsets[at - k]] & FILLED)) {
+        walk.blockedAt = at - k;
+        return false;
+      }
+    }
+  }
   for (size_t i = 0; i < end; ++i)
-    if (from[offsets[i]] & FILLED) return false;
+    if (from[offsets[i]] & FILLED) {
+      walk.blockedAt = i;
+      return false;
+    }
   return true;
 }
 

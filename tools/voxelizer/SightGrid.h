@@ -58,12 +58,18 @@ class SightGrid {
   // A sight line toward the viewer, walked cell by cell until it leaves the grid: the same
   // steps from every cell.
   static constexpr size_t MAX_SIGHT_STEPS = 4096;
+  static constexpr size_t NOT_BLOCKED = static_cast<size_t>(-1);
+  // How many steps either side of the last walk's stop are looked at first.
+  static constexpr size_t NEAR_BLOCK = 8;
   struct SightWalk {
     glm::ivec3 step{0};
     // The grid index after each step, from the start's, and which step is the k-th along each
     // axis (where the walk leaves the grid on that axis).
     std::vector<int32_t> offsets;
     std::array<std::vector<uint32_t>, 3> nthStep;
+    // The step at which the last walk stopped on a cube: the next face asked about is mostly
+    // the cell beside, whose walk meets the same wall about as far along.
+    mutable size_t blockedAt = NOT_BLOCKED;
   };
   static SightWalk MakeSightWalk(glm::ivec3 at, const glm::vec3& origin, const glm::vec3& d,
                                  size_t maxSteps, const glm::ivec3& gridSize);

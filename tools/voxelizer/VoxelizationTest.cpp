@@ -64,6 +64,7 @@ void VoxelizationTest::Awake() {
 
 void VoxelizationTest::Start() {
   StartCreateMesh();
+  if (direct_) return;  // finished in the scan's frame, or cancelled
   StartCoroutine(WaitCreateBlock());
   StartCoroutine(CR_Finish());
 }
@@ -121,6 +122,11 @@ void VoxelizationTest::StartCreateMesh() {
   dense_ = {};
   palette_.clear();
   paletteCache_.clear();
+  direct_ = false;
+  gridScan_ = {};
+  gridScanCells_.clear();
+  gridScanColors_.clear();
+  builtAsset_.reset();
 
   engine::SceneObject* root = GetScene().CreateObject(modelName);
   root->SetTag(tessera::Model::TAG);
@@ -163,6 +169,7 @@ void VoxelizationTest::StartCreateMesh() {
   sizeZ = scaled.Size().z;
   currentPosition = glm::vec3(min.x, max.y, min.z) + glm::vec3(cubeSize * 0.5f, cubeSize * -0.5f, -1.0f);
   positionIndex_.Reset(cubeSize);
+  direct_ = snapToGrid && dropHidden && !buildInScene;
 
   if (maxColors > 0) BuildPalette();
   CreateFrontVoxel();
@@ -259,6 +266,10 @@ void VoxelizationTest::CreateBackVoxel() {
 
 void VoxelizationTest::FinishScan() {
   if (cancelled_) return;
+  if (direct_) {
+    FinishOnGrid();
+    return;
+  }
   if (snapToGrid) CloseSurface();
   oldPositionsObject.clear();
   positionIndex_.Clear();
@@ -297,14 +308,22 @@ void VoxelizationTest::CastAlong(const glm::vec3& origin, const glm::vec3& direc
         if (isNormalMesh || !IsInsideModel(p, orderOfHit, d)) {
           // On the grid two hits of one ray can round to the same cell.
           if (!snapToGrid || !CheckDuplicate(p, oldPositionsObject, -glm::normalize(d), orderOfHit, false)) {
-            engine::SceneObject* cube = MakeCube(hit, d, p);
-            oldPositionsObject.emplace_back(cube->GetComponent<CubeController>());
-            positionIndex_.Insert(cube->GetTransform().Position());
+            if (direct_) {
+              PlaceOnGrid(hit, d, p);
+            } else {
+              engine::SceneObject* cube = MakeCube(hit, d, p);
+              oldPositionsObject.emplace_back(cube->GetComponent<CubeController>());
+              positionIndex_.Insert(cube->GetTransform().Position());
+            }
           }
         }
       } else if (!CheckDuplicate(p, oldPositionsObject, -glm::normalize(d), orderOfHit)) {
-        engine::SceneObject* cube = MakeCube(hit, d, p);
-        newCubes->emplace_back(cube->GetComponent<CubeController>());
+        if (direct_) {
+          PlaceOnGrid(hit, d, p);
+        } else {
+          engine::SceneObject* cube = MakeCube(hit, d, p);
+          newCubes->emplace_back(cube->GetComponent<CubeController>());
+        }
       }
     }
     const glm::vec3 next = hit.point + d * cs / 2.0f;
@@ -330,6 +349,61 @@ engine::SceneObject* VoxelizationTest::MakeCube(const engine::RaycastHit& hit, c
   cube->SetParent(parent.Get(), true);
   ++cubeTotal_;
   return cube;
+}
+
+void VoxelizationTest::PlaceOnGrid(const engine::RaycastHit& hit, const glm::vec3& direction,
+                                   const glm::vec3& p) {
+  const engine::Color c = SampleColor(hit);
+  const auto [colour, added] =
+      gridScanColors_.try_emplace(Key8(c), static_cast<uint32_t>(gridScan_.colors.size()));
+  if (added) gridScan_.colors.push_back(c);
+  const glm::ivec3 cell = GridCellOf(p);
+  const int face = tessera::CubeTemplate::FaceFromDirection(-glm::normalize(direction));
+  gridScanCells_.emplace(CubePositionIndex::KeyOf(cell),
+                         static_cast<uint32_t>(gridScan_.cubes.size()));
+  gridScan_.cubes.push_back({cell, colour->second, static_cast<uint8_t>(std::max(face, 0))});
+  ++cubeTotal_;
+}
+
+void VoxelizationTest::FinishOnGrid() {
+  gridScanCells_.clear();
+  gridScanColors_.clear();
+  gridScan_.min = min;
+  gridScan_.cubeSize = cubeSize;
+  gridScan_.sizeX = sizeX;
+  gridScan_.sizeZ = sizeZ;
+  GridModelOptions options;
+  options.modelName = modelName;
+  options.setupDelay = setupDelay;
+  options.cancel = cancel;
+  if (onProgress) options.onProgress = onProgress;
+  GridModelFault why = GridModelFault::None;
+  auto asset = BuildScannedModel(gridScan_, options, &why);
+  gridScan_ = {};
+  scanned_ = true;
+  blocksBuilt_ = true;
+  cubeTotal_ = asset ? asset->CubeCount() : 0;
+  if (why == GridModelFault::Cancelled) {
+    cancelled_ = true;
+    return;
+  }
+  if (engine::SceneObject* source = Owner()->GetChild(0)) source->SetActive(false);
+  finished_ = true;
+  // No cube at all is for the caller to report, as after the scene build.
+  if (why == GridModelFault::Empty) return;
+  if (!asset) {
+    saveError_ = asset.ErrorMessage();
+    engine::LogError("VoxelizationTest: ", saveError_);
+    return;
+  }
+  builtAsset_ = std::move(*asset);
+  if (assetPath.empty()) return;
+  if (auto written = SaveAsset(*builtAsset_, assetPath); !written) {
+    saveError_ = written.ErrorMessage();
+    engine::LogError("VoxelizationTest: ", saveError_);
+    return;
+  }
+  saved_ = true;
 }
 
 // The cell whose near face (seen along the ray) lies closest to the surface: p is half a cube
@@ -503,6 +577,7 @@ bool VoxelizationTest::CheckDuplicate(const glm::vec3& position,
                                       const glm::vec3& direction, int orderOfHit, bool enclosureTest) {
   if (enclosureTest && !isNormalMesh && IsInsideModel(position, orderOfHit, -direction)) return true;
   CubeController* match = nullptr;
+  if (direct_) return gridScanCells_.contains(CubePositionIndex::KeyOf(GridCellOf(position)));
   if (snapToGrid) {
     // Every cube so far counts, this pass's too: one cube per cell.
     if (const auto it = gridCells_.find(CubePositionIndex::KeyOf(GridCellOf(position))); it != gridCells_.end())
@@ -924,6 +999,7 @@ engine::Task VoxelizationTest::CR_Finish() {
 }
 
 engine::Result<tessera::ModelAsset> VoxelizationTest::PrepareSave() const {
+  if (builtAsset_) return *builtAsset_;
   const engine::SceneObject* root = parent.Get();
   if (!root) return engine::MakeError("model '" + modelName + "' has not been built");
   auto asset = tessera::ModelLoader::Capture(*root);

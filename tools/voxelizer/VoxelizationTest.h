@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,7 @@
 #include "game/model/ColorList.h"
 #include "game/model/ModelAsset.h"
 #include "voxelizer/CubePositionIndex.h"
+#include "voxelizer/GridModel.h"
 #include "voxelizer/SightGrid.h"
 
 namespace engine {
@@ -104,6 +106,10 @@ class VoxelizationTest : public engine::Component {
   // cube a player has to paint can be seen from one of the camera's views. Colours left
   // without cubes are dropped.
   bool dropHidden = false;
+  // Grid mode with dropHidden makes no scene object per cube: the scan fills a grid of cells and
+  // the model asset is built from it directly (BuildGridModel), the same asset as the scene build
+  // gives. Set this to build the model in the scene all the same (to look at its objects).
+  bool buildInScene = false;
   // A voxel grid to build instead of scanning the source (a voxel editor's model): every cell
   // becomes a cube of its colour on the grid, hidden cubes go as in grid mode with dropHidden.
   struct GridVoxel {
@@ -183,6 +189,11 @@ class VoxelizationTest : public engine::Component {
   // Set once the save at the end has run (when assetPath was given).
   [[nodiscard]] bool Saved() const { return saved_; }
   [[nodiscard]] const std::string& SaveError() const { return saveError_; }
+  // The model asset when it was built straight from the grid (no model in the scene, and
+  // `colors` stays empty); null otherwise.
+  [[nodiscard]] const tessera::ModelAsset* BuiltAsset() const {
+    return builtAsset_ ? &*builtAsset_ : nullptr;
+  }
   // The colour a hit would give a cube (8 bits per channel, reduced to the palette if any).
   [[nodiscard]] engine::Color SampleColor(const engine::RaycastHit& hit) const;
 
@@ -196,6 +207,10 @@ class VoxelizationTest : public engine::Component {
   void CastAlong(const glm::vec3& origin, const glm::vec3& direction, float length, bool front,
                  std::vector<engine::Ref<tessera::CubeController>>* newCubes);
   engine::SceneObject* MakeCube(const engine::RaycastHit& hit, const glm::vec3& direction, const glm::vec3& p);
+  // The direct build's MakeCube: a cell of gridScan_.
+  void PlaceOnGrid(const engine::RaycastHit& hit, const glm::vec3& direction, const glm::vec3& p);
+  // The end of a direct build: the asset from gridScan_, saved when asked.
+  void FinishOnGrid();
   void AppendToOld(const std::vector<engine::Ref<tessera::CubeController>>& cubes);
   // CheckDuplicate, optionally without its enclosure test (the front pass has done its own).
   bool CheckDuplicate(const glm::vec3& position,
@@ -238,6 +253,13 @@ class VoxelizationTest : public engine::Component {
   std::vector<glm::ivec3> gridOrder_;
   // Grid mode with dropHidden: the cubes' box one cell wider, a byte per cell.
   SightGrid dense_;
+  // The direct build (grid mode with dropHidden, not buildInScene): the cells placed so far,
+  // each cell's entry, the colours by their 8-bit key, and the finished asset.
+  bool direct_ = false;
+  ScannedGrid gridScan_;
+  std::unordered_map<uint64_t, uint32_t> gridScanCells_;
+  std::unordered_map<uint32_t, uint32_t> gridScanColors_;
+  std::optional<tessera::ModelAsset> builtAsset_;
   std::vector<engine::Color> palette_;
   mutable std::unordered_map<uint32_t, engine::Color> paletteCache_;
   size_t cubeTotal_ = 0;

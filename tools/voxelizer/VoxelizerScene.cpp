@@ -127,6 +127,7 @@ VoxelizerSetup BuildVoxelizer(engine::Scene& scene, const SourceMesh& source, co
   tool->useLinearDuplicateSearch = options.linearDuplicateSearch;
   tool->snapToGrid = options.snapToGrid;
   tool->dropHidden = options.dropHidden;
+  tool->buildInScene = options.buildInScene;
   tool->assetPath = options.assetPath;
   tool->setupDelay = options.setupDelay;
   tool->lODMaterial = {tessera::SharedMaterials::Current().Lod()};
@@ -188,7 +189,12 @@ engine::Result<VoxelizerRun> RunVoxelizer(engine::Engine& engine, const Voxelize
   run.cubes = tool->CubeCount();
   run.groups = tool->colors.size();
   run.root = tool->parent.Get();
-  if (run.root) run.blocks = run.root->GetComponentsInChildren<tessera::BlockOfCube>(true).size();
+  if (const tessera::ModelAsset* built = tool->BuiltAsset()) {
+    run.groups = built->groups.size();
+    for (const tessera::GroupAsset& g : built->groups) run.blocks += g.blocks.size();
+  } else if (run.root) {
+    run.blocks = run.root->GetComponentsInChildren<tessera::BlockOfCube>(true).size();
+  }
   if (run.cubes == 0) return engine::MakeError("model '" + tool->modelName + "' has no cubes: nothing of the source was hit");
   return run;
 }

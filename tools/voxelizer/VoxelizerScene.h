@@ -32,6 +32,9 @@ struct VoxelizerOptions {
   bool linearDuplicateSearch = false;
   bool snapToGrid = false;  // cubes on the voxel grid with a closed surface
   bool dropHidden = false;  // with snapToGrid: no cube that cannot be seen from outside
+  // With dropHidden the model goes straight into its asset; this builds it in the scene instead
+  // (VoxelizationTest::buildInScene).
+  bool buildInScene = false;
   std::string assetPath;  // empty: not saved
   // The set-up wait written into the asset, in seconds; negative: paced to the model's size so
   // that its whole set-up stays within a few seconds (VoxelizationTest::PaceSetup).
@@ -88,6 +91,7 @@ struct VoxelizerRun {
   size_t blocks = 0;
   uint64_t rays = 0;
   double seconds = 0;  // wall clock, scan to finished model
+  // The model root; it stays empty when the tool built the asset directly (see BuiltAsset).
   engine::SceneObject* root = nullptr;
 };
 
