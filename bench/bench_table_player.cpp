@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -226,6 +227,9 @@ struct GlWorld {
     // scene, which resets the game's statics).
     if (const char* one = std::getenv("TESSERA_BENCH_FACES_ONE_BY_ONE"); one && *one == '1')
       tessera::ModelLoader::mergeFaceRectangles = false;
+    // And the lean cell program against the general one.
+    if (const char* lean = std::getenv("TESSERA_BENCH_LEAN_CELLS"); lean && *lean == '0')
+      context->Renderer().SetLeanCells(false);
     engine->StepFrames(2);
   }
   ~GlWorld() {
@@ -294,6 +298,25 @@ struct GlWorld {
     return Median(frames);
   }
 
+  // The lean cell program against the general one, frames in turns so that a loaded machine
+  // weighs on both alike: the median of each.
+  std::pair<double, double> TurnLeanAndGeneral() {
+    engine::ScriptedInput input(*engine);
+    const glm::vec2 from(360, 700);
+    input.Press(0, from);
+    std::vector<double> frames[2];
+    for (int i = 1; i <= 2 * TURN_FRAMES; ++i) {
+      context->Renderer().SetLeanCells(i % 2 == 0);
+      const double start = bench::WallSeconds();
+      input.MoveTo(0, from + glm::vec2(6.0f * static_cast<float>(i), 0));
+      frames[i % 2].push_back((bench::WallSeconds() - start) * 1e3);
+    }
+    context->Renderer().SetLeanCells(true);
+    input.Release(0);
+    engine->StepFrames(2);
+    return {Median(frames[0]), Median(frames[1])};
+  }
+
   // One finger painting cubes of one colour, one a frame; 0 when no colour shows two cubes.
   double PaintFrame(int& painted) {
     engine::Camera* camera = engine::Camera::Main();
@@ -335,12 +358,13 @@ struct Feel {
   int painted = 0;
   size_t bytes = 0;  // resident, model on screen
   uint64_t triangles = 0;  // drawn in a turning frame
+  double leanMs = 0, generalMs = 0;  // turning with the lean cell program and without, in turns
 };
 
 // One visit: opened (or resumed from `save`), drawn, turned, painted; `record` gets the nearly
 // finished save of the model when asked for.
 Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData* record,
-           int turnRounds, std::string& why) {
+           int turnRounds, bool leanAndGeneral, std::string& why) {
   Feel feel;
   malloc_trim(0);
   GlWorld w(m, save);
@@ -357,6 +381,7 @@ Feel Visit(const TableModel& m, const tessera::JsonData* save, tessera::JsonData
   for (int round = 0; round < turnRounds; ++round)
     feel.turnMs = std::min(feel.turnMs, w.TurnFrame());
   feel.triangles = w.triangles;
+  if (leanAndGeneral) std::tie(feel.leanMs, feel.generalMs) = w.TurnLeanAndGeneral();
   feel.ok = true;
   return feel;
 }
@@ -402,8 +427,9 @@ void BM_TablePlayer(benchmark::State& state) {
       // The reference is turned longest: it is what every frame figure is divided by.
       const int rounds = i == 0 ? 12 : 2;
       tessera::JsonData record;
-      Feel fresh = Visit(m, nullptr, &record, rounds, why);
-      Feel finished = fresh.ok ? Visit(m, &record, nullptr, rounds, why) : Feel{};
+      const bool last = i + 1 == models.size();
+      Feel fresh = Visit(m, nullptr, &record, rounds, last, why);
+      Feel finished = fresh.ok ? Visit(m, &record, nullptr, rounds, last, why) : Feel{};
       if (fresh.ok && i + 1 == models.size()) ReportPickParts(state, m, record);
       if (!fresh.ok || !finished.ok) {
         if (i == 0) {
@@ -445,6 +471,13 @@ void BM_TablePlayer(benchmark::State& state) {
                               finished.paintMs, fresh.paintMs, "ms", Goal::AtMost, 1.1,
                               std::to_string(finished.painted) + " cubes painted, one a frame"});
       }
+      for (const auto* f : {&fresh, &finished})
+        if (f->leanMs > 0 && f->generalMs > 0)
+          bench::Report(state, {std::string("frames: turning, ") + d +
+                                    (f == &fresh ? ", fresh" : ", nearly finished") +
+                                    ", general mesh program / lean cell program",
+                                f->generalMs, f->leanMs, "ms", Goal::None, 0,
+                                "medians of frames drawn in turns, one way then the other"});
       if (largest)
         for (const auto* f : {&fresh, &finished})
           bench::Report(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -115,10 +116,16 @@ struct GlRenderer::Impl {
   std::string description;
   std::function<bool()> contextCurrent;
 
-  GLuint meshProgram = 0, particleProgram = 0, uiProgram = 0;
+  // Where a program that draws cells keeps what UseCells sets.
+  struct CellUniforms {
+    GLint paint = -1, pictureMap = -1;
+  };
+  GLuint meshProgram = 0, cellsProgram = 0, particleProgram = 0, uiProgram = 0;
   GLint uMeshViewProjection = -1, uMeshKind = -1, uMeshHasTexture = -1, uMeshToLight = -1,
-        uMeshForward = -1, uMeshLight = -1, uMeshTexture = -1, uMeshCellPaint = -1,
-        uMeshCellPaintTexture = -1, uMeshPictureMap = -1;
+        uMeshForward = -1, uMeshLight = -1;
+  CellUniforms meshCells, cellsCells;
+  GLint uCellsViewProjection = -1, uCellsWorld = -1, uCellsTint = -1, uCellsShade = -1,
+        uCellsKind = -1, uCellsHasTexture = -1;
   GLint uParticleViewProjection = -1, uParticleHasTexture = -1, uParticleTexture = -1;
   GLint uUiScreenSize = -1, uUiTexture = -1;
 
@@ -159,6 +166,13 @@ struct GlRenderer::Impl {
   std::vector<std::pair<uint32_t, uint32_t>> paintRanges;
   std::vector<std::pair<uint32_t, uint32_t>> drawRanges;
   std::vector<uint32_t> cellPaintRowsScratch;
+  // The facing directions of one lone placement to draw: (direction, first index, count).
+  std::vector<std::tuple<int, uint32_t, uint32_t>> directionRanges;
+  // The current material's, for the cells program, which takes them when it first draws with it.
+  int materialKind = 0, materialHasTexture = 0;
+  int cellsKind = -1, cellsHasTexture = -1;
+  glm::vec3 frameToLight{0, 1, 0};
+  bool leanCells = true;
 
   bool Init() {
     api = ContextIsDesktopGl() ? GlApi::DesktopCore : GlApi::ES;
@@ -172,6 +186,7 @@ struct GlRenderer::Impl {
     }
     const bool es = api == GlApi::ES;
     for (auto [program, out] : {std::pair{ShaderProgram::Mesh, &meshProgram},
+                                std::pair{ShaderProgram::Cells, &cellsProgram},
                                 std::pair{ShaderProgram::Particle, &particleProgram},
                                 std::pair{ShaderProgram::Ui, &uiProgram}}) {
       auto built = BuildProgram(program, es);
@@ -187,19 +202,26 @@ struct GlRenderer::Impl {
     uMeshToLight = glGetUniformLocation(meshProgram, "uToLight");
     uMeshForward = glGetUniformLocation(meshProgram, "uForward");
     uMeshLight = glGetUniformLocation(meshProgram, "uLight");
-    uMeshTexture = glGetUniformLocation(meshProgram, "uTexture");
-    uMeshCellPaint = glGetUniformLocation(meshProgram, "uCellPaint");
-    uMeshCellPaintTexture = glGetUniformLocation(meshProgram, "uCellPaintTexture");
-    uMeshPictureMap = glGetUniformLocation(meshProgram, "uPictureMap");
+    uCellsViewProjection = glGetUniformLocation(cellsProgram, "uViewProjection");
+    uCellsWorld = glGetUniformLocation(cellsProgram, "uWorld");
+    uCellsTint = glGetUniformLocation(cellsProgram, "uTint");
+    uCellsShade = glGetUniformLocation(cellsProgram, "uShade");
+    uCellsKind = glGetUniformLocation(cellsProgram, "uKind");
+    uCellsHasTexture = glGetUniformLocation(cellsProgram, "uHasTexture");
     uParticleViewProjection = glGetUniformLocation(particleProgram, "uViewProjection");
     uParticleHasTexture = glGetUniformLocation(particleProgram, "uHasTexture");
     uParticleTexture = glGetUniformLocation(particleProgram, "uTexture");
     uUiScreenSize = glGetUniformLocation(uiProgram, "uScreenSize");
     uUiTexture = glGetUniformLocation(uiProgram, "uTexture");
-    glUseProgram(meshProgram);
-    glUniform1i(uMeshTexture, 0);
-    glUniform1i(uMeshCellPaintTexture, 1);
-    glUniform1i(uMeshCellPaint, 0);
+    for (auto [program, cellUniforms] :
+         {std::pair{meshProgram, &meshCells}, std::pair{cellsProgram, &cellsCells}}) {
+      glUseProgram(program);
+      cellUniforms->paint = glGetUniformLocation(program, "uCellPaint");
+      cellUniforms->pictureMap = glGetUniformLocation(program, "uPictureMap");
+      glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+      glUniform1i(glGetUniformLocation(program, "uCellPaintTexture"), 1);
+      glUniform1i(cellUniforms->paint, 0);
+    }
     glUseProgram(particleProgram);
     glUniform1i(uParticleTexture, 0);
     glUseProgram(uiProgram);
@@ -273,6 +295,7 @@ struct GlRenderer::Impl {
     targets.clear();
     FreeOwnedScreen();
     glDeleteProgram(meshProgram);
+    glDeleteProgram(cellsProgram);
     glDeleteProgram(particleProgram);
     glDeleteProgram(uiProgram);
     glDeleteTextures(1, &whiteTexture);
@@ -653,8 +676,10 @@ struct GlRenderer::Impl {
     const GLuint tex = TextureFor(texture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glUniform1i(uMeshKind, KindIndex(kind));
-    glUniform1i(uMeshHasTexture, tex != whiteTexture ? 1 : 0);
+    materialKind = KindIndex(kind);
+    materialHasTexture = tex != whiteTexture ? 1 : 0;
+    glUniform1i(uMeshKind, materialKind);
+    glUniform1i(uMeshHasTexture, materialHasTexture);
     const engine::DepthBias bias = material ? material->GetDepthBias() : engine::DepthBias{};
     if (bias.factor != 0 || bias.units != 0) {
       glEnable(GL_POLYGON_OFFSET_FILL);
@@ -769,31 +794,30 @@ struct GlRenderer::Impl {
           glVertexAttribPointer(ATTR_TINT, 4, GL_FLOAT, GL_FALSE, INSTANCE_STRIDE,
                                 Offset(base + 16 * sizeof(float)));
         }
-        UseCells(mesh);
+        stats.instances += run.count;
+        if (lone) {
+          DrawLone(mesh, list.items[run.firstItem], list.cameraForward);
+          continue;
+        }
         // Instances may face different ways: only a lone one draws by direction.
-        VisibleRanges(mesh, run.count == 1 ? &list.items[run.firstItem].world : nullptr,
-                      list.cameraForward);
+        UseCells(mesh, meshCells);
+        VisibleRanges(mesh, nullptr, list.cameraForward);
         for (const auto& [first, count] : drawRanges) {
-          if (lone)
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                           Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
-          else
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                    Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
-                                    static_cast<GLsizei>(run.count));
+          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                  Offset(static_cast<size_t>(first) * sizeof(uint32_t)),
+                                  static_cast<GLsizei>(run.count));
           ++stats.drawCalls;
           stats.triangles += static_cast<uint64_t>(count / 3) * run.count;
         }
-        stats.instances += run.count;
       }
     }
   }
 
   // A mesh of cells reads its paint texture and the turn of its up- and down-facing pictures.
-  void UseCells(const MeshEntry& mesh) {
+  void UseCells(const MeshEntry& mesh, const CellUniforms& uniforms) {
     if (!mesh.cells || !mesh.source) return;
     const bool painted = mesh.painted && mesh.cellPaintTexture != 0;
-    glUniform1i(uMeshCellPaint, painted ? 1 : 0);
+    glUniform1i(uniforms.paint, painted ? 1 : 0);
     if (painted) {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, mesh.cellPaintTexture);
@@ -802,7 +826,7 @@ struct GlRenderer::Impl {
     const engine::Mesh::CellPictureMap& up = mesh.source->PictureMap(1);
     const engine::Mesh::CellPictureMap& down = mesh.source->PictureMap(2);
     const std::array<glm::vec3, 4> rows{up.u, up.v, down.u, down.v};
-    glUniform3fv(uMeshPictureMap, 4, &rows[0][0]);
+    glUniform3fv(uniforms.pictureMap, 4, &rows[0][0]);
   }
 
   // The index ranges of `mesh` to draw into `drawRanges`: with the mesh's triangles kept by
@@ -810,12 +834,25 @@ struct GlRenderer::Impl {
   // camera looking along `forward` (at most three, and the rest that face no axis); else all.
   void VisibleRanges(const MeshEntry& mesh, const glm::mat4* world, const glm::vec3& forward) {
     drawRanges.clear();
-    const glm::mat3 linear = world ? glm::mat3(*world) : glm::mat3(1.0f);
-    // A mirroring placement turns the winding, and with it what culling keeps: draw it all.
-    if (!drawByDirection || !mesh.directions || !world || !(glm::determinant(linear) > 0.0f)) {
+    if (!VisibleDirections(mesh, world, forward)) {
       drawRanges.emplace_back(0, static_cast<uint32_t>(mesh.indexCount));
       return;
     }
+    for (const auto& [d, first, count] : directionRanges) {
+      if (!drawRanges.empty() && drawRanges.back().first + drawRanges.back().second == first)
+        drawRanges.back().second += count;
+      else
+        drawRanges.emplace_back(first, count);
+    }
+  }
+
+  // The same by direction into `directionRanges`; false when the mesh is to be drawn whole.
+  bool VisibleDirections(const MeshEntry& mesh, const glm::mat4* world, const glm::vec3& forward) {
+    directionRanges.clear();
+    const glm::mat3 linear = world ? glm::mat3(*world) : glm::mat3(1.0f);
+    // A mirroring placement turns the winding, and with it what culling keeps: draw it all.
+    if (!drawByDirection || !mesh.directions || !world || !(glm::determinant(linear) > 0.0f))
+      return false;
     // Normals go by the cofactor matrix (det times the inverse-transpose; det > 0 here).
     const glm::mat3 normalMatrix(glm::cross(linear[1], linear[2]), glm::cross(linear[2], linear[0]),
                                  glm::cross(linear[0], linear[1]));
@@ -829,11 +866,60 @@ struct GlRenderer::Impl {
         // forward carries rounding errors, draws the one side it faces.
         if (glm::dot(n, forward) > -1e-4f * glm::length(n)) continue;
       }
-      if (!drawRanges.empty() && drawRanges.back().first + drawRanges.back().second == first)
-        drawRanges.back().second += end - first;
-      else
-        drawRanges.emplace_back(first, end - first);
+      directionRanges.emplace_back(d, first, end - first);
     }
+    return true;
+  }
+
+  // One placement of a mesh, its world and "_Color" already set as the mesh program's constant
+  // attributes. A mesh of cells drawn by direction takes the cells program for the directions
+  // that face an axis, each with its light as a constant; the rest goes the general way.
+  void DrawLone(MeshEntry& mesh, const engine::DrawItem& item, const glm::vec3& forward) {
+    if (!leanCells || !mesh.cells || !VisibleDirections(mesh, &item.world, forward)) {
+      UseCells(mesh, meshCells);
+      VisibleRanges(mesh, &item.world, forward);
+      for (const auto& [first, count] : drawRanges) DrawRange(first, count);
+      return;
+    }
+    const glm::mat3 linear(item.world);
+    const glm::mat3 normalMatrix(glm::cross(linear[1], linear[2]), glm::cross(linear[2], linear[0]),
+                                 glm::cross(linear[0], linear[1]));
+    bool lean = false, rest = false;
+    for (const auto& [d, first, count] : directionRanges) {
+      if (d >= engine::CUBE_FACE_COUNT) {
+        rest = true;
+        continue;
+      }
+      if (!lean) {
+        glUseProgram(cellsProgram);
+        if (cellsKind != materialKind) glUniform1i(uCellsKind, cellsKind = materialKind);
+        if (cellsHasTexture != materialHasTexture)
+          glUniform1i(uCellsHasTexture, cellsHasTexture = materialHasTexture);
+        glUniformMatrix4fv(uCellsWorld, 1, GL_FALSE, &item.world[0][0]);
+        glUniform4f(uCellsTint, item.color.r, item.color.g, item.color.b, item.color.a);
+        UseCells(mesh, cellsCells);
+        lean = true;
+      }
+      const glm::vec3 n =
+          glm::normalize(normalMatrix * engine::CubeFaceNormal(static_cast<engine::CubeFace>(d)));
+      const float diffuse = std::max(glm::dot(n, frameToLight), 0.0f);
+      glUniform2f(uCellsShade, lighting.litAmbient + lighting.litDiffuse * diffuse,
+                  lighting.numberedAmbient + lighting.numberedDiffuse * diffuse);
+      DrawRange(first, count);
+      stats.leanTriangles += count / 3;
+    }
+    if (lean) glUseProgram(meshProgram);
+    if (!rest) return;
+    UseCells(mesh, meshCells);
+    for (const auto& [d, first, count] : directionRanges)
+      if (d >= engine::CUBE_FACE_COUNT) DrawRange(first, count);
+  }
+
+  void DrawRange(uint32_t first, uint32_t count) {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<uint64_t>(count / 3);
   }
 
   void DrawItemsOneByOne(const engine::DrawList& list) {
@@ -853,14 +939,7 @@ struct GlRenderer::Impl {
         }
         for (unsigned c = 0; c < 4; ++c) glVertexAttrib4fv(ATTR_WORLD0 + c, &item.world[static_cast<int>(c)][0]);
         glVertexAttrib4f(ATTR_TINT, item.color.r, item.color.g, item.color.b, item.color.a);
-        UseCells(*mesh);
-        VisibleRanges(*mesh, &item.world, list.cameraForward);
-        for (const auto& [first, count] : drawRanges) {
-          glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                         Offset(static_cast<size_t>(first) * sizeof(uint32_t)));
-          ++stats.drawCalls;
-          stats.triangles += static_cast<uint64_t>(count / 3);
-        }
+        DrawLone(*mesh, item, list.cameraForward);
         ++stats.instances;
       }
     }
@@ -877,6 +956,9 @@ struct GlRenderer::Impl {
     glm::vec3 toLight = l.x * right + l.y * up + l.z * back;
     toLight = glm::length(toLight) > 0 ? glm::normalize(toLight) : up;
 
+    frameToLight = toLight;
+    glUseProgram(cellsProgram);
+    glUniformMatrix4fv(uCellsViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     glUseProgram(meshProgram);
     glUniformMatrix4fv(uMeshViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     glUniform3f(uMeshToLight, toLight.x, toLight.y, toLight.z);
@@ -1181,6 +1263,7 @@ void GlRenderer::BeginFrame() {
   impl_->stats.drawCalls = 0;
   impl_->stats.instances = 0;
   impl_->stats.triangles = 0;
+  impl_->stats.leanTriangles = 0;
   if (impl_->frame % 60 == 0) impl_->Evict();
 }
 
@@ -1238,6 +1321,12 @@ void GlRenderer::SetDrawByDirection(bool enabled) {
 }
 bool GlRenderer::DrawByDirection() const {
   return impl_->drawByDirection;
+}
+void GlRenderer::SetLeanCells(bool enabled) {
+  impl_->leanCells = enabled;
+}
+bool GlRenderer::LeanCells() const {
+  return impl_->leanCells;
 }
 GlLighting& GlRenderer::Lighting() { return impl_->lighting; }
 const GlRendererStats& GlRenderer::Stats() const { return impl_->stats; }

@@ -28,6 +28,7 @@ struct GlRendererStats {
   uint64_t drawCalls = 0;      // since BeginFrame, scene and UI
   uint64_t instances = 0;      // mesh items drawn
   uint64_t triangles = 0;
+  uint64_t leanTriangles = 0;  // of those, drawn by the lean cells program
   uint64_t meshUploads = 0;    // since creation
   uint64_t textureUploads = 0;  // since creation
   uint64_t paintUploads = 0;    // whole paint buffers, since creation
@@ -83,6 +84,10 @@ class GlRenderer final : public engine::IRenderBackend {
   // that can face the camera (the old path, kept for comparisons).
   void SetDrawByDirection(bool enabled);
   [[nodiscard]] bool DrawByDirection() const;
+  // Off: meshes of cell rectangles draw through the general mesh program, not the lean one
+  // that takes placement, colour and light per direction (kept for comparisons).
+  void SetLeanCells(bool enabled);
+  [[nodiscard]] bool LeanCells() const;
   [[nodiscard]] GlLighting& Lighting();
   [[nodiscard]] const GlRendererStats& Stats() const;
   [[nodiscard]] size_t CachedMeshCount() const;

@@ -39,25 +39,50 @@ void main() {
 }
 )";
 
+// A rectangle of cells (cell: first cell, width, height, side; width 0 for ordinary meshes)
+// draws each cell as its own face: the fraction of the uv picks the picture, turned for cells
+// facing up or down, and the cell's paint comes from the paint texture.
+constexpr const char* CELL_LOOKUP = R"(
+uniform int uCellPaint;
+uniform sampler2D uCellPaintTexture;
+uniform vec3 uPictureMap[4];  // up-facing u and v rows, then down-facing
+uniform int uHasTexture;
+uniform sampler2D uTexture;
+const uint CELL_PAINT_WIDTH = 1024u;
+void CellLookup(vec2 vUv, uvec4 vCell, inout vec4 paint, out vec4 texel) {
+  texel = vec4(1.0);
+  // Gradients of the whole uv, so mipmaps do not see the jump at each cell border.
+  vec2 gx = dFdx(vUv);
+  vec2 gy = dFdy(vUv);
+  vec2 cell = clamp(floor(vUv), vec2(0.0), vec2(vCell.yz) - 1.0);
+  vec2 uv = vUv - cell;
+  if (uCellPaint != 0) {
+    uint k = vCell.x + uint(cell.y) * vCell.y + uint(cell.x);
+    paint = texelFetch(uCellPaintTexture, ivec2(int(k % CELL_PAINT_WIDTH), int(k / CELL_PAINT_WIDTH)), 0);
+  }
+  if (vCell.w > 0u) {
+    int m = vCell.w == 2u ? 2 : 0;
+    vec3 mu = uPictureMap[m];
+    vec3 mv = uPictureMap[m + 1];
+    uv = vec2(dot(mu, vec3(uv, 1.0)), dot(mv, vec3(uv, 1.0)));
+    gx = vec2(dot(mu.xy, gx), dot(mv.xy, gx));
+    gy = vec2(dot(mu.xy, gy), dot(mv.xy, gy));
+  }
+  // A painted cell shows no picture: spare its texture reads.
+  if (uHasTexture != 0 && paint.a <= 0.5) texel = textureGrad(uTexture, uv, gx, gy);
+}
+)";
+
 // Flat lighting: the face normal comes from the screen-space derivatives of the world position,
 // so every triangle is lit as one flat face whatever the mesh's normals or the object's scale.
 // In an orthographic view the position is affine across a triangle, which makes it exact.
-// A rectangle of cells (vCell: first cell, width, height, side; width 0 for ordinary meshes)
-// draws each cell as its own face: the fraction of the uv picks the picture, turned for cells
-// facing up or down, and the cell's paint comes from the paint texture.
 constexpr const char* MESH_FS = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vPaint;
 flat in uvec4 vCell;
-uniform int uCellPaint;
-uniform sampler2D uCellPaintTexture;
-uniform vec3 uPictureMap[4];  // up-facing u and v rows, then down-facing
-const uint CELL_PAINT_WIDTH = 1024u;
 uniform int uKind;            // 0 lit, 1 unlit, 2 numbered
-uniform int uHasTexture;
-uniform sampler2D uTexture;
 uniform vec3 uToLight;        // world space, toward the light
 uniform vec3 uForward;        // camera forward, world space
 uniform vec4 uLight;          // lit ambient, lit diffuse, numbered ambient, numbered diffuse
@@ -66,24 +91,7 @@ void main() {
   vec4 paint = vPaint;
   vec4 texel = vec4(1.0);
   if (vCell.y > 0u) {
-    // Gradients of the whole uv, so mipmaps do not see the jump at each cell border.
-    vec2 gx = dFdx(vUv);
-    vec2 gy = dFdy(vUv);
-    vec2 cell = clamp(floor(vUv), vec2(0.0), vec2(vCell.yz) - 1.0);
-    vec2 uv = vUv - cell;
-    if (uCellPaint != 0) {
-      uint k = vCell.x + uint(cell.y) * vCell.y + uint(cell.x);
-      paint = texelFetch(uCellPaintTexture, ivec2(int(k % CELL_PAINT_WIDTH), int(k / CELL_PAINT_WIDTH)), 0);
-    }
-    if (vCell.w > 0u) {
-      int m = vCell.w == 2u ? 2 : 0;
-      vec3 mu = uPictureMap[m];
-      vec3 mv = uPictureMap[m + 1];
-      uv = vec2(dot(mu, vec3(uv, 1.0)), dot(mv, vec3(uv, 1.0)));
-      gx = vec2(dot(mu.xy, gx), dot(mv.xy, gx));
-      gy = vec2(dot(mu.xy, gy), dot(mv.xy, gy));
-    }
-    if (uHasTexture != 0) texel = textureGrad(uTexture, uv, gx, gy);
+    CellLookup(vUv, vCell, paint, texel);
   } else if (uHasTexture != 0) {
     texel = texture(uTexture, vUv);
   }
@@ -107,6 +115,50 @@ void main() {
     vec2 terms = kind == 2 ? uLight.zw : uLight.xy;
     base.rgb *= terms.x + terms.y * diffuse;
   }
+  fragColor = vec4(base.rgb, 1.0);
+}
+)";
+
+// The lean path for a mesh of cell rectangles drawn one facing direction at a time: placement,
+// "_Color" and the direction's light are the draw's uniforms, so a vertex carries only its
+// position, uv and cell, and a fragment interpolates the uv alone. The same picture as the mesh
+// program draws for those faces.
+constexpr const char* CELLS_VS = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 9) in uvec4 aCell;
+uniform mat4 uViewProjection;
+uniform mat4 uWorld;
+out vec2 vUv;
+flat out uvec4 vCell;
+void main() {
+  vCell = aCell;
+  vUv = aUv;
+  gl_Position = uViewProjection * (uWorld * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* CELLS_FS = R"(
+in vec2 vUv;
+flat in uvec4 vCell;
+uniform int uKind;   // 0 lit, 1 unlit, 2 numbered
+uniform vec4 uTint;
+uniform vec2 uShade; // the direction's light: lit, numbered
+out vec4 fragColor;
+void main() {
+  vec4 paint = vec4(0.0);
+  vec4 texel;
+  CellLookup(vUv, vCell, paint, texel);
+  bool painted = paint.a > 0.5;
+  int kind = painted ? 0 : uKind;
+  vec4 base = painted ? vec4(paint.rgb, 1.0) : uTint;
+  if (painted) texel = vec4(1.0);
+  if (kind == 2) {
+    base.rgb *= mix(vec3(1.0), texel.rgb, texel.a);
+  } else {
+    base *= texel;
+  }
+  if (kind != 1) base.rgb *= kind == 2 ? uShade.y : uShade.x;
   fragColor = vec4(base.rgb, 1.0);
 }
 )";
@@ -202,6 +254,8 @@ void main() {
 const char* Body(ShaderProgram program, bool fragment) {
   switch (program) {
     case ShaderProgram::Mesh: return fragment ? MESH_FS : MESH_VS;
+    case ShaderProgram::Cells:
+      return fragment ? CELLS_FS : CELLS_VS;
     case ShaderProgram::Particle: return fragment ? PARTICLE_FS : PARTICLE_VS;
     case ShaderProgram::Ui: return fragment ? UI_FS : UI_VS;
   }
@@ -211,6 +265,8 @@ const char* Body(ShaderProgram program, bool fragment) {
 const char* Name(ShaderProgram program) {
   switch (program) {
     case ShaderProgram::Mesh: return "mesh";
+    case ShaderProgram::Cells:
+      return "cells";
     case ShaderProgram::Particle: return "particle";
     case ShaderProgram::Ui: return "ui";
   }
@@ -241,6 +297,8 @@ engine::Result<GLuint> Compile(ShaderProgram program, bool fragment, bool es) {
 std::string ShaderSource(ShaderProgram program, bool fragment, bool es) {
   std::string source = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                           : "#version 330 core\n";
+  const bool cells = program == ShaderProgram::Mesh || program == ShaderProgram::Cells;
+  if (fragment && cells) source += CELL_LOOKUP;
   source += Body(program, fragment);
   return source;
 }

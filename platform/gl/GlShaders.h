@@ -28,7 +28,8 @@ inline constexpr unsigned UI_ATTR_SIZE = 3;
 inline constexpr unsigned UI_ATTR_COLOR = 4;
 inline constexpr unsigned UI_ATTR_PARAMS = 5;
 
-enum class ShaderProgram { Mesh, Particle, Ui };
+// Cells: the lean program for meshes of cell rectangles drawn by direction.
+enum class ShaderProgram { Mesh, Cells, Particle, Ui };
 
 // The source of one stage for the given dialect.
 [[nodiscard]] std::string ShaderSource(ShaderProgram program, bool fragment, bool es);
