@@ -90,7 +90,7 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
   Fill(card, colors::SURFACE, 32);
 
   auto* title =
-      PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {40, -100}, {-110, -24}),
+      PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {40, -100}, {-136, -24}),
                   ImportSheet::TITLE_PHRASE, 40, colors::INK, true);
   title->horizontalAlign = engine::ui::HorizontalAlign::Left;
   title->wrap = false;
@@ -122,8 +122,9 @@ ImportSheet* BuildImportSheet(Scene& scene, SceneObject* canvas) {
       ChoiceRow(scene, choices, "SizeRow", -540, "Import/size",
                 {"Import/small", "Import/medium", "Import/large"}, true, sheet->sizeButtons, sheet,
                 [](ImportSheet& s, int i) { s.ChooseSize(i); });
-  ChoiceRow(scene, choices, "ColorRow", -684, "Import/colors", {"8", "12", "16"}, false,
-            sheet->colorButtons, sheet, [](ImportSheet& s, int i) { s.ChooseColors(i); });
+  sheet->colorRow =
+      ChoiceRow(scene, choices, "ColorRow", -684, "Import/colors", {"8", "12", "16"}, false,
+                sheet->colorButtons, sheet, [](ImportSheet& s, int i) { s.ChooseColors(i); });
 
   // Without a file: a drop target drawn where the preview would be, the explanation below it.
   auto* howTo = Stretched(scene, "HowTo", card);

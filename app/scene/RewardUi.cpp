@@ -124,6 +124,7 @@ void BuildRewardButtons(Scene& scene, const GameUi& ui, UIManager& m) {
   dailyText->bestFit = true;
   dailyText->maxSize = 22;  // one line in English; two only for a longer translation
   dailyText->minSize = 16;
+  dailyText->ticking = true;  // the countdown to the next reward, once a second
   daily->AddComponent<Animator>()->SetController(ButtonPulse());
   OnTap(dailyButton, &m, [](UIManager& u) { u.GrabDailyReward(); });
   m.dailyRewardBtn = daily;

@@ -256,9 +256,13 @@ void BuildTutorial(Scene& scene, const GameUi& ui, CameraMovement* camera, bool 
 
   auto* board = Stretched(scene, "InstructionBoard", container, {0, 1}, {1, 1}, {24, -250}, {-24, -140});
   Fill(board, colors::SURFACE, 28)->raycastTarget = false;
-  tutorial->instructionText = CardText(scene, board, "Instruction", {28, 0}, {-232, 0}, 36, colors::INK);
-  PhraseButton(scene, "SkipBtn", board, {1, 0.5f}, {196, 64}, {-116, 0}, colors::BACKGROUND, "Tutorial/skipButton",
-               colors::MUTED, OnTutorial([](TutorialManager& t) { t.Skip(); }));
+  // The hint has the board's whole width, so it keeps to two lines in every language. Skip
+  // goes with the board, above it at the top right, where the hidden painting controls were.
+  tutorial->instructionText =
+      CardText(scene, board, "Instruction", {28, 10}, {-28, -10}, 36, colors::INK);
+  PhraseButton(scene, "SkipBtn", board, {1, 1}, {260, 64}, {-130, 70}, colors::SURFACE,
+               "Tutorial/skipButton", colors::MUTED,
+               OnTutorial([](TutorialManager& t) { t.Skip(); }));
   tutorial->instructionBoard = board;
 
   auto* welcome = PopupCard(scene, "WelcomePopup", container, {600, 440});
@@ -290,8 +294,12 @@ void BuildShare(Scene& scene, const GameUi& ui) {
   auto* controller = screen->AddComponent<ShareUIController>();
   auto* card = Stretched(scene, "Card", screen, {0, 0}, {1, 1}, {32, 120}, {-32, -120});
   Fill(card, colors::SURFACE, 32);
-  PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {32, -100}, {-100, -20}), "Share/title", 44,
-              colors::ACCENT, true);
+  // One line, clear of the close button, where the import sheet has its title.
+  auto* title =
+      PhraseLabel(Stretched(scene, "Title", card, {0, 1}, {1, 1}, {40, -100}, {-128, -20}),
+                  "Share/title", 44, colors::ACCENT, true);
+  title->wrap = false;
+  title->horizontalAlign = engine::ui::HorizontalAlign::Left;
   auto* preview = Stretched(scene, "Preview", card, {0, 0}, {1, 1}, {32, 330}, {-32, -120});
   auto* picture = Fill(preview, colors::BACKGROUND, 16);
   picture->preserveAspect = true;

@@ -51,6 +51,8 @@ struct UiDrawItem {
   // Under an animator playing a looping state: a frame whose only changes are in such items
   // (a pulsing button) may be drawn at a low rate.
   bool ambient = false;
+  // From a graphic that changes by the clock (Graphic::ticking).
+  bool ticking = false;
 };
 
 struct UiDrawList {

@@ -31,6 +31,9 @@ class Graphic : public Component {
   void SetColor(const Color& c) { color_ = c; }
   // False: pointers pass through (labels over buttons, decorations).
   bool raycastTarget = true;
+  // Changes by the clock (a countdown), not because anyone is at the screen: drawn when it
+  // changes, but not taken for activity that keeps ambient motion going.
+  bool ticking = false;
 
   // Appends this graphic's items. Called by the UI system while it walks the canvas.
   virtual void Populate(UiDrawList& out, const GraphicPlacement& placement) = 0;

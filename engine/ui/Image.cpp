@@ -49,6 +49,9 @@ void Image::Populate(UiDrawList& out, const GraphicPlacement& placement) {
   item.kind = UiDrawKind::Image;
   item.texture = sprite_ ? sprite_.GetTexture().get() : nullptr;
   item.color = GetColor() * ButtonTint() * placement.tint;
+  // Wholly clear (a list's drag catcher): hit-tested all the same, but drawing it would cost a
+  // software rasteriser every pixel it covers for nothing.
+  if (item.color.a <= 0) return;
   item.size = local.Size() * pixels;
   const float radiusPixels = cornerRadius * std::min(pixels.x, pixels.y);
   item.cornerRadius = std::clamp(radiusPixels, 0.0f, std::min(item.size.x, item.size.y) * 0.5f);

@@ -358,8 +358,10 @@ void UiSystem::WalkObject(SceneObject* object, int parentNode, const Rect& paren
         placement.tint = Color{1, 1, 1, alpha};
         const size_t first = drawList_.items.size();
         graphic->Populate(drawList_, placement);
-        if (ambient_)
-          for (size_t i = first; i < drawList_.items.size(); ++i) drawList_.items[i].ambient = true;
+        for (size_t i = first; i < drawList_.items.size(); ++i) {
+          drawList_.items[i].ambient = ambient_;
+          drawList_.items[i].ticking = graphic->ticking;
+        }
       }
     }
     const bool clips = (parts->mask && parts->mask->IsActiveAndEnabled()) ||

@@ -65,7 +65,7 @@ std::string ImportSheet::StatusPhrase() const {
     case State::Previewing:
       return PREVIEWING_PHRASE;
     case State::Choosing:
-      return CHOOSE_PHRASE;
+      return IsVox(file_) ? CHOOSE_VOX_PHRASE : CHOOSE_PHRASE;
     case State::Making:
       return MAKING_PHRASE;
     case State::Failed:
@@ -278,7 +278,9 @@ void ImportSheet::Show(State state) {
   // A fault shows the drop target again, with what went wrong under it: another file may do.
   const bool withFile = state != State::HowTo && state != State::Failed;
   if (auto* c = choices.Get()) c->SetActive(withFile);
-  if (auto* r = sizeRow.Get()) r->SetActive(!IsVox(file_));
+  const bool sizes = !IsVox(file_);
+  if (auto* r = sizeRow.Get()) r->SetActive(sizes);
+  PlaceColorRow(sizes);
   if (auto* h = howTo.Get()) h->SetActive(!withFile);
   if (auto* f = fileName.Get()) f->SetActive(state != State::HowTo);
   if (auto* b = progressBar.Get()) b->SetActive(state == State::Making || state == State::Done);
@@ -288,6 +290,11 @@ void ImportSheet::Show(State state) {
     if (auto* button = m->GetComponent<engine::ui::Button>())
       button->SetInteractable(state == State::Choosing);
   if (auto* c = cancelButton.Get()) c->SetActive(state == State::Making);
+  // While the model is made the choices it was made with stay on show, greyed.
+  const bool choosing = state == State::Choosing || state == State::Previewing;
+  for (const auto* row : {&sizeButtons, &colorButtons})
+    for (const auto& b : *row)
+      if (engine::ui::Button* button = b.Get()) button->SetInteractable(choosing);
   // A file of a kind this build cannot make: the explanation's place says what it can make, and
   // the chooser stays on offer for such a file.
   const bool cannotMake = state == State::Failed && fault_ == ImportFault::NotHere;
@@ -307,6 +314,14 @@ void ImportSheet::Show(State state) {
     s->Refresh();
   }
   PaintChoices();
+}
+
+void ImportSheet::PlaceColorRow(bool underSizes) {
+  auto* colors = colorRow.Get() ? colorRow->GetComponent<engine::ui::RectTransform>() : nullptr;
+  auto* sizes = sizeRow.Get() ? sizeRow->GetComponent<engine::ui::RectTransform>() : nullptr;
+  if (!colors || !sizes) return;
+  if (!colorRowPlace_) colorRowPlace_ = colors->anchoredPosition;
+  colors->anchoredPosition = underSizes ? *colorRowPlace_ : sizes->anchoredPosition;
 }
 
 void ImportSheet::PaintChoices() {

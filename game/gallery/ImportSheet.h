@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,8 @@ class ImportSheet : public engine::Component {
   static constexpr const char* HOW_TO_PHRASE = "Import/howTo";
   static constexpr const char* PREVIEWING_PHRASE = "Import/previewing";
   static constexpr const char* CHOOSE_PHRASE = "Import/choose";
+  // A .vox keeps its own grid: only the colours are left to choose.
+  static constexpr const char* CHOOSE_VOX_PHRASE = "Import/chooseVox";
   static constexpr const char* MAKING_PHRASE = "Import/making";
   static constexpr const char* UNREADABLE_PHRASE = "Import/unreadable";
   static constexpr const char* TOO_BIG_PHRASE = "Import/tooBig";
@@ -99,6 +102,7 @@ class ImportSheet : public engine::Component {
   engine::Ref<engine::SceneObject> choices;  // the preview and the two rows of choices
   engine::Ref<engine::SceneObject> howTo;    // shown instead when there is no file
   engine::Ref<engine::SceneObject> sizeRow;  // hidden for a .vox, which keeps its own grid
+  engine::Ref<engine::SceneObject> colorRow;  // in the size row's place for a .vox
   engine::Ref<engine::ui::Image> preview;
   engine::Ref<engine::SceneObject> fileName;  // holds its Text
   engine::Ref<LocalizedText> status;
@@ -155,6 +159,7 @@ class ImportSheet : public engine::Component {
   void Show(State state);
   void Finish(ImportJob& job);
   void PaintChoices();
+  void PlaceColorRow(bool underSizes);
   [[nodiscard]] bool CanChooseFiles() const;
   engine::Task CR_ShowNewModel();
 
@@ -167,6 +172,7 @@ class ImportSheet : public engine::Component {
   ImportFault fault_ = ImportFault::None;
   ModelInPack made_;
   bool chooserOpen_ = false;
+  std::optional<glm::vec2> colorRowPlace_;  // its place under the size row
   engine::Connection dropped_;
 };
 

@@ -66,10 +66,23 @@ void ScreenshotSharer::EndRecord() {
 
 void ScreenshotSharer::PlayerController_PlayerDied() {
   if (disableSharing) return;
-  StartCoroutine(CRCaptureScreenshot());
+  capture_ = StartCoroutine(CRCaptureScreenshot());
+}
+
+bool ScreenshotSharer::CapturedModelOnScreen() const {
+  const engine::SceneObject* model = PlayerController::currentModel.Get();
+  return capturedScreenshot_ && model && capturedModel_.Get() == model;
+}
+
+bool ScreenshotSharer::CaptureModelOnScreen() {
+  if (disableSharing || CapturedModelOnScreen() || !PlayerController::currentModel.Get())
+    return false;
+  if (!Capturing()) PlayerController_PlayerDied();
+  return true;
 }
 
 engine::Task ScreenshotSharer::CRCaptureScreenshot() {
+  const engine::Ref<engine::SceneObject> pictured = PlayerController::currentModel;
   // The frame with the last cube in place has to be drawn first.
   co_await engine::EndOfFrame{};
   engine::Camera* camera = engine::Camera::Main();
@@ -107,6 +120,7 @@ engine::Task ScreenshotSharer::CRCaptureScreenshot() {
         std::make_shared<engine::Texture>(std::move(*picture), "CapturedScreenshot");
   else
     capturedScreenshot_->SetImage(std::move(*picture));
+  capturedModel_ = pictured;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -114,6 +128,19 @@ engine::Task ScreenshotSharer::CRCaptureScreenshot() {
 
 void ShareUIController::OnEnable() {
   SetScreenshot(screenshot_);
+}
+
+void ShareUIController::AwaitCapture() {
+  awaitingCapture_ = true;
+  SetScreenshot(nullptr);
+}
+
+void ShareUIController::Update() {
+  const ScreenshotSharer* sharer = ScreenshotSharer::Instance;
+  if (!awaitingCapture_ || (sharer && sharer->Capturing())) return;
+  awaitingCapture_ = false;
+  // Kept as it is when the capture failed: no picture of another model stands in.
+  if (sharer && sharer->CapturedModelOnScreen()) SetScreenshot(sharer->CapturedScreenshot());
 }
 
 void ShareUIController::SetScreenshot(std::shared_ptr<engine::Texture> picture) {

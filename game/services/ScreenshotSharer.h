@@ -63,6 +63,13 @@ class ScreenshotSharer : public engine::Component {
     return capturedScreenshot_;
   }
   [[nodiscard]] const std::shared_ptr<AnimatedClip>& RecordedClip() const { return recordedClip_; }
+  // The last capture shows the model now on screen.
+  [[nodiscard]] bool CapturedModelOnScreen() const;
+  // A capture is under way.
+  [[nodiscard]] bool Capturing() const { return capture_.Running(); }
+  // Starts a capture of the model on screen unless the last one already shows it (a finished
+  // model reopened from the gallery had no rebuild to capture it). True when one was started.
+  bool CaptureModelOnScreen();
 
   void StartRecord();
   void EndRecord();
@@ -80,6 +87,8 @@ class ScreenshotSharer : public engine::Component {
   std::shared_ptr<engine::Texture> capturedScreenshot_;
   std::shared_ptr<AnimatedClip> recordedClip_;
   std::vector<engine::Connection> connections_;
+  engine::Ref<engine::SceneObject> capturedModel_;  // the model the picture shows
+  engine::TaskHandle capture_;                      // the latest capture
 };
 
 class ShareUIController : public engine::Component {
@@ -98,6 +107,9 @@ class ShareUIController : public engine::Component {
   // What the screen manager hands over when it opens the share screen.
   void SetScreenshot(std::shared_ptr<engine::Texture> picture);
   void SetClip(std::shared_ptr<AnimatedClip> clip) { clip_ = std::move(clip); }
+  // No picture until the sharer's capture under way has landed; then that one.
+  void AwaitCapture();
+  [[nodiscard]] bool AwaitingCapture() const { return awaitingCapture_; }
   [[nodiscard]] const std::shared_ptr<engine::Texture>& Screenshot() const { return screenshot_; }
   [[nodiscard]] const std::shared_ptr<AnimatedClip>& Clip() const { return clip_; }
 
@@ -114,6 +126,7 @@ class ShareUIController : public engine::Component {
 
  protected:
   void OnEnable() override;
+  void Update() override;
 
  private:
   void ShowStatus(const std::string& text);
@@ -124,6 +137,7 @@ class ShareUIController : public engine::Component {
 
   std::shared_ptr<engine::Texture> screenshot_;
   std::shared_ptr<AnimatedClip> clip_;
+  bool awaitingCapture_ = false;
 };
 
 }  // namespace tessera

@@ -189,12 +189,20 @@ void UIManager::ShowScreenShot() {
   StartCoroutine(RunAfter(0.25f, [this] { ShowShareUI(); }));
 }
 
-// No screenshot sharer on this platform yet: the share screen opens without a picture.
 void UIManager::ShowShareUI() {
-  const ScreenshotSharer* sharer = ScreenshotSharer::Instance;
+  ScreenshotSharer* sharer = ScreenshotSharer::Instance;
   if (sharer && sharer->disableSharing) return;
+  // A finished model reopened from the gallery had no rebuild to capture it, and the last
+  // picture may be of another model: the share screen waits for one of this model.
+  const PlayerController* player = PlayerController::Current();
+  const engine::SceneObject* model = PlayerController::currentModel.Get();
+  const bool capturing = sharer && player && model && model->ActiveInHierarchy() &&
+                         player->IsModelFinished() && sharer->CaptureModelOnScreen();
   if (auto* controller = shareUIController.Get()) {
-    controller->SetScreenshot(sharer ? sharer->CapturedScreenshot() : nullptr);
+    if (capturing)
+      controller->AwaitCapture();
+    else
+      controller->SetScreenshot(sharer ? sharer->CapturedScreenshot() : nullptr);
     controller->SetClip(sharer ? sharer->RecordedClip() : nullptr);
   }
   SetActive(shareUI, true);

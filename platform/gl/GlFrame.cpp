@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/base/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderWorld.h"
@@ -91,26 +97,67 @@ void Add(Fingerprint& f, Fingerprint& ambient, const engine::DrawList& list) {
   }
 }
 
-void Add(Fingerprint& main, Fingerprint& ambient, const engine::ui::UiDrawList& list) {
+void AddItem(Fingerprint& f, const engine::ui::UiDrawList& list,
+             const engine::ui::UiDrawItem& item) {
+  f.Texture(item.texture);
+  f.Value(item.color);
+  f.Value(item.size);
+  f.Value(item.cornerRadius);
+  f.Word(static_cast<uint64_t>(item.fill) | static_cast<uint64_t>(item.fillClockwise) << 8 |
+         static_cast<uint64_t>(item.clipped) << 16);
+  f.Value(item.fillAmount);
+  if (item.clipped) f.Value(item.clipRect);
+  f.Word(item.firstVertex);
+  f.Word(item.vertexCount);
+  static_assert(sizeof(engine::ui::UiVertex) == 6 * sizeof(float));
+  if (item.firstVertex < list.vertices.size())
+    f.Bytes(list.vertices.data() + item.firstVertex,
+            std::min<size_t>(item.vertexCount, list.vertices.size() - item.firstVertex) *
+                sizeof(engine::ui::UiVertex));
+}
+
+void Add(Fingerprint& main, Fingerprint& ambient, Fingerprint& ticking,
+         const engine::ui::UiDrawList& list) {
   main.Word(list.items.size());
-  for (const engine::ui::UiDrawItem& item : list.items) {
-    Fingerprint& f = item.ambient ? ambient : main;
-    f.Texture(item.texture);
-    f.Value(item.color);
-    f.Value(item.size);
-    f.Value(item.cornerRadius);
-    f.Word(static_cast<uint64_t>(item.fill) | static_cast<uint64_t>(item.fillClockwise) << 8 |
-           static_cast<uint64_t>(item.clipped) << 16);
-    f.Value(item.fillAmount);
-    if (item.clipped) f.Value(item.clipRect);
-    f.Word(item.firstVertex);
-    f.Word(item.vertexCount);
-    static_assert(sizeof(engine::ui::UiVertex) == 6 * sizeof(float));
-    if (item.firstVertex < list.vertices.size())
-      f.Bytes(list.vertices.data() + item.firstVertex,
-              std::min<size_t>(item.vertexCount, list.vertices.size() - item.firstVertex) *
-                  sizeof(engine::ui::UiVertex));
+  for (const engine::ui::UiDrawItem& item : list.items)
+    AddItem(item.ambient ? ambient : item.ticking ? ticking : main, list, item);
+}
+
+// Says which UI objects and cameras look different from the last frame drawn: what keeps a
+// screen from resting.
+void Trace(FrameSkip& skip, const std::vector<engine::RenderWorld::PreparedCamera>& frame,
+           const engine::ui::UiDrawList* ui, bool ambientOnly) {
+  std::unordered_map<const void*, uint64_t> now;
+  std::string changed;
+  int count = 0;
+  const auto note = [&](const void* key, uint64_t h, const std::string& name) {
+    uint64_t& slot = now[key];
+    slot = slot * 31 + h;
+    const auto was = skip.traced.find(key);
+    if ((was == skip.traced.end() || was->second != slot) && count < 12 &&
+        changed.find(" " + name + ",") == std::string::npos) {
+      changed += " " + name + ",";
+      ++count;
+    }
+  };
+  for (const auto& prepared : frame) {
+    Fingerprint f, ambient;
+    Add(f, ambient, prepared.list);
+    note(prepared.list.camera, f.h,
+         prepared.list.camera ? "camera " + prepared.list.camera->Owner()->Name() : "camera");
   }
+  if (ui)
+    for (const engine::ui::UiDrawItem& item : ui->items) {
+      Fingerprint f;
+      AddItem(f, *ui, item);
+      note(item.source, f.h,
+           (item.source ? item.source->Name() : std::string("?")) + (item.ambient   ? " (ambient)"
+                                                                     : item.ticking ? " (clock)"
+                                                                                    : ""));
+    }
+  engine::LogInfo("Frame drawn", ambientOnly ? " for ambient motion" : "", ":",
+                  changed.empty() ? " (window exposed)" : changed);
+  skip.traced = std::move(now);
 }
 
 }  // namespace
@@ -123,21 +170,24 @@ void DrawFrame(engine::Engine& engine, GlRenderer& renderer) {
 
 bool DrawFrameIfChanged(engine::Engine& engine, GlRenderer& renderer, FrameSkip& skip) {
   auto& world = engine.Get<engine::RenderWorld>();
-  Fingerprint f, ambient;
+  Fingerprint f, ambient, ticking;
   f.Value(renderer.ScreenSize());
-  for (const auto& prepared : world.PrepareFrame()) {
+  const auto& frame = world.PrepareFrame();
+  for (const auto& prepared : frame) {
     f.Pointer(prepared.target);
     Add(f, ambient, prepared.list);
   }
   const engine::ui::UiDrawList* uiList = nullptr;
   if (auto* ui = engine.Find<engine::ui::UiSystem>()) {
     uiList = &ui->BuildDrawList();
-    Add(f, ambient, *uiList);
+    Add(f, ambient, ticking, *uiList);
   }
   const double now = engine.time.realtimeSinceStartup;
   const bool changed = skip.redraw || f.h != skip.shown;
   if (changed) skip.changedAt = now;
-  bool draw = changed;
+  // A clock's tick is drawn at once but is no sign of anyone at the screen: it leaves the ambient
+  // motion's seconds alone, so that a countdown does not keep a pulse drawn for ever.
+  bool draw = changed || ticking.h != skip.shownTicking;
   if (!draw && ambient.h != skip.shownAmbient)
     draw = skip.ambientFramesPerSecond > 0 &&
            now - skip.shownAt >= 1.0 / skip.ambientFramesPerSecond &&
@@ -146,11 +196,13 @@ bool DrawFrameIfChanged(engine::Engine& engine, GlRenderer& renderer, FrameSkip&
     ++skip.skipped;
     return false;
   }
+  if (skip.trace) Trace(skip, frame, uiList, !changed && ticking.h == skip.shownTicking);
   renderer.ClearScreen(engine::Color::Black());
   world.DrawPreparedFrame();
   if (uiList) renderer.RenderUi(*uiList);
   skip.shown = f.h;
   skip.shownAmbient = ambient.h;
+  skip.shownTicking = ticking.h;
   skip.shownAt = now;
   skip.redraw = false;
   ++skip.drawn;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "platform/gl/GlRenderer.h"
@@ -21,11 +22,13 @@ void DrawFrame(engine::Engine& engine, GlRenderer& renderer);
 // quads). What moves on its own for ever — the x-ray outlines' pulse, UI under a looping
 // animation — is kept apart: changes there alone are drawn at a low rate, and only for a few
 // seconds after the last real change, so that a game left alone draws nothing (on the software
-// rasteriser one frame of the gallery costs a tenth of a second of a core). Windows use it;
-// headless runs and tests draw every frame, so their pictures stay exact.
+// rasteriser one frame of the gallery costs a tenth of a second of a core). A clock (a countdown,
+// UiDrawItem::ticking) is drawn when it changes but does not count as a real change. Windows use
+// it; headless runs and tests draw every frame, so their pictures stay exact.
 struct FrameSkip {
   uint64_t shown = 0;         // fingerprint of the frame on screen, ambient motion aside
   uint64_t shownAmbient = 0;  // the ambient motion of that frame
+  uint64_t shownTicking = 0;  // its clocks (countdowns)
   double shownAt = -1;        // when it was drawn (the engine's real time)
   double changedAt = -1;      // when a frame last showed more than ambient motion
   bool redraw = true;         // the next frame is drawn whatever it shows (a new or exposed window)
@@ -33,6 +36,10 @@ struct FrameSkip {
   uint64_t skipped = 0;
   float ambientFramesPerSecond = 10;
   float ambientSeconds = 5;
+  // Logs why each frame is drawn: the UI objects and cameras that changed (TESSERA_FRAME_TRACE=1
+  // in a window).
+  bool trace = false;
+  std::unordered_map<const void*, uint64_t> traced;
 };
 
 // Draws the frame unless `skip` says it would show what is on screen; true when drawn.

@@ -1171,6 +1171,12 @@ struct GlRenderer::Impl {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+#ifndef __EMSCRIPTEN__
+    // UI quads smooth their own edges (rounded corners, glyph coverage): sampling them four times
+    // over only costs, and a software rasteriser pays it on every pixel of every panel.
+    const bool multisample = api == GlApi::DesktopCore && glIsEnabled(GL_MULTISAMPLE);
+    if (multisample) glDisable(GL_MULTISAMPLE);
+#endif
     glUseProgram(uiProgram);
     glUniform2f(uUiScreenSize, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
     glBindVertexArray(uiVao);
@@ -1197,6 +1203,9 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
+#ifndef __EMSCRIPTEN__
+    if (multisample) glEnable(GL_MULTISAMPLE);
+#endif
   }
 
   // --- Read-back -----------------------------------------------------------------------

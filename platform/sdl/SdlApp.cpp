@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
@@ -92,6 +93,7 @@ engine::Result<std::unique_ptr<SdlApp>> SdlApp::Open(engine::Engine& engine, con
   if (options.msaaSamples > 0) glEnable(GL_MULTISAMPLE);
 #endif
   SDL_Window* window = app->window_;
+  if (const char* trace = std::getenv("TESSERA_FRAME_TRACE")) app->frameSkip_.trace = *trace == '1';
   app->renderer_ = &gl::InstallRenderer(
       engine, std::move(*renderer), [window] { SDL_GL_SwapWindow(window); },
       options.skipUnchangedFrames ? &app->frameSkip_ : nullptr);

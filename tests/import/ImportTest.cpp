@@ -378,15 +378,22 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   engine->Get<engine::Input>().PushDroppedFile(WriteVox());
   Step();
   EXPECT_FALSE(sheet->sizeRow->ActiveInHierarchy());
+  // Its colours move up into the size row's place, under the preview.
+  const auto place = [](const engine::Ref<engine::SceneObject>& row) {
+    return row->GetComponent<engine::ui::RectTransform>()->anchoredPosition;
+  };
+  EXPECT_EQ(place(sheet->colorRow), place(sheet->sizeRow));
   sheet->Close();
   engine->Get<engine::Input>().PushDroppedFile(WriteTexturedObj());
   Step();
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
   EXPECT_TRUE(sheet->sizeRow->ActiveInHierarchy());
+  EXPECT_LT(place(sheet->colorRow).y, place(sheet->sizeRow).y) << "below the sizes again";
   EXPECT_TRUE(sheet->panel->ActiveInHierarchy());
   ASSERT_TRUE(
       FramesUntil([&] { return sheet->GetState() != tessera::ImportSheet::State::Previewing; }));
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
+  EXPECT_EQ(sheet->StatusPhrase(), tessera::ImportSheet::CHOOSE_PHRASE);
   EXPECT_FALSE(sheet->preview->GetSprite().Empty());
   EXPECT_TRUE(UserModels::Load()->empty()) << "a preview stores nothing";
 
@@ -399,6 +406,10 @@ TEST_F(ImportTest, AFileDroppedOnTheWindowBecomesTheCurrentModelInMyModels) {
   Tap(sheet->makeButton);
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);
   EXPECT_TRUE(sheet->progressBar->ActiveInHierarchy());
+  // The choices it is made with stay on show but take no taps.
+  EXPECT_FALSE(sheet->sizeButtons[2]->Interactable());
+  Tap(sheet->colorButtons[2]->Owner());
+  EXPECT_EQ(sheet->Colors(), 8);
   // Done, then the scene is built again around the new model (the old sheet goes with it).
   ASSERT_TRUE(FramesUntil([&] { return !sheet; }));
   Step(3);
@@ -469,6 +480,8 @@ TEST_F(ImportTest, AnInlineRunShowsItsStateForAFrameThenMakesTheVox) {
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Previewing);
   Step();
   ASSERT_EQ(sheet->GetState(), tessera::ImportSheet::State::Choosing) << sheet->StatusPhrase();
+  // Only the colours are left to choose: the status line does not ask for a size.
+  EXPECT_EQ(sheet->StatusPhrase(), tessera::ImportSheet::CHOOSE_VOX_PHRASE);
   EXPECT_FALSE(sheet->preview->GetSprite().Empty());
   Tap(sheet->makeButton);
   EXPECT_EQ(sheet->GetState(), tessera::ImportSheet::State::Making);

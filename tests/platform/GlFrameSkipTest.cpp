@@ -110,5 +110,54 @@ TEST_F(GlFrameSkipTest, AmbientMotionIsDrawnAtALowRateForAWhileAfterARealChange)
   EXPECT_TRUE(Frame(9.12)) << "the pulse again";
 }
 
+// A countdown beside a pulsing button (the gallery once the daily reward is taken): each tick is
+// drawn, but ticks are not activity, so the pulse still rests after its seconds.
+TEST_F(GlFrameSkipTest, AClockIsDrawnWhenItTicksWithoutKeepingAmbientMotionGoing) {
+  MakeCamera(2.0f);
+  engine->Get<engine::ui::UiSystem>().routeInput = false;
+  auto* canvas = scene().CreateObject("Canvas");
+  canvas->AddComponent<engine::ui::Canvas>();
+  auto* button = scene().CreateObject("Pulsing", canvas);
+  button->AddComponent<engine::ui::RectTransform>()->Pin(glm::vec2(0.5f), {100, 60}, {});
+  button->AddComponent<engine::ui::Image>()->SetColor(Color::White());
+  auto pulse = std::make_shared<engine::ui::AnimatorController>();
+  engine::ui::AnimationState state{
+      "Pulse",
+      {engine::ui::AnimationTrack::FromTo(engine::ui::AnimatedProperty::Scale, glm::vec4(1),
+                                          glm::vec4(1.5f), 0.5f)}};
+  state.loop = true;
+  pulse->AddState(state);
+  button->AddComponent<engine::ui::Animator>()->SetController(pulse);
+  auto* clockObject = scene().CreateObject("Countdown", canvas);
+  clockObject->AddComponent<engine::ui::RectTransform>()->Pin({0.5f, 0.2f}, {100, 40}, {});
+  auto* clock = clockObject->AddComponent<engine::ui::Image>();
+  clock->ticking = true;
+  ASSERT_TRUE(Frame(0.0));
+  {
+    const auto& items = engine->Get<engine::ui::UiSystem>().BuildDrawList().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[1].ticking);
+    EXPECT_FALSE(items[1].ambient);
+  }
+
+  // Twenty seconds at 60 frames a second, the clock changing once a second.
+  int drawnAtRest = 0, ticksDrawn = 0;
+  for (int i = 1; i <= 60 * 20; ++i) {
+    const double t = i / 60.0;
+    const bool tick = i % 60 == 0;
+    if (tick) clock->SetColor(Color{static_cast<float>(i % 7) / 7, 0.5f, 0.5f, 1});
+    engine->StepFrames(1);
+    const bool d = Frame(t);
+    if (tick) {
+      EXPECT_TRUE(d) << "the tick at " << t << " s";
+      ticksDrawn += d ? 1 : 0;
+    } else if (d && t > skip.ambientSeconds + 0.2) {
+      ++drawnAtRest;
+    }
+  }
+  EXPECT_EQ(ticksDrawn, 20);
+  EXPECT_EQ(drawnAtRest, 0) << "the pulse kept going between the ticks";
+}
+
 }  // namespace
 }  // namespace platform_tests

@@ -27,8 +27,13 @@ namespace platform_tests {
 
 inline std::string OutputPath(const std::string& name) {
   const char* dir = std::getenv("TESSERA_TEST_OUTPUT_DIR");
-  const std::string folder = dir && *dir ? std::string(dir)
-                                         : (std::filesystem::temp_directory_path() / "tessera-test-pictures").string();
+#ifdef TESSERA_TEST_PICTURES_DIR
+  const std::string fallback = TESSERA_TEST_PICTURES_DIR;
+#else
+  const std::string fallback =
+      (std::filesystem::temp_directory_path() / "tessera-test-pictures").string();
+#endif
+  const std::string folder = dir && *dir ? std::string(dir) : fallback;
   std::filesystem::create_directories(folder);
   return folder + "/" + name;
 }

@@ -1,5 +1,6 @@
 // The shipped game scene drawn through the headless GL renderer, screen by screen, in every
-// language: each picture is kept for people to look at (TESSERA_TEST_OUTPUT_DIR/screens/).
+// language: each picture is kept for people to look at, in build/tests/pictures/screens/ (or
+// TESSERA_TEST_OUTPUT_DIR/screens/).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "game/painting/PlayerController.h"
 #include "game/services/AdDisplayer.h"
 #include "game/services/HouseAdProvider.h"
+#include "game/services/ScreenshotSharer.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/ui/UIManager.h"
 
@@ -147,12 +149,17 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     tessera::PlayerController::Current()->ShowColorScroll(true);
     Picture("picker");
     tessera::PlayerController::Current()->ShowColorScroll(false);
-    m.completeUI->SetActive(true);
+    // As after a completion: the card without the painting controls, and the share screen with
+    // a picture of the model on screen.
+    m.ShowFinishedModel();
+    engine->StepSeconds(1);  // the card has faded in, the camera has framed the model
     Picture("completion");
+    tessera::ScreenshotSharer::Instance->PlayerController_PlayerDied();
+    Frames(3);
     m.ShowShareUI();
     Picture("share");
     m.HideShareUI();
-    m.completeUI->SetActive(false);
+    m.ShowGameplayUI(true);
 
     auto* house = dynamic_cast<tessera::HouseAdProvider*>(tessera::AdDisplayer::GetAdService());
     ASSERT_NE(house, nullptr);
@@ -168,6 +175,13 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     m.ShowDailyRewardBtn();
     m.ShowWatchForCoinsBtn();
     Picture("gallery");
+    // The face of the cell that ends "My models", shown here in the first cell.
+    if (auto* cell = list->Cells()[0].Get()->GetComponent<tessera::ModelCallBack>();
+        cell && cell->addFace.Get()) {
+      cell->addFace->SetActive(true);
+      Picture("gallery-add-cell");
+      cell->addFace->SetActive(false);
+    }
     tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
     Picture("painted-models");
     tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
@@ -183,6 +197,12 @@ TEST_F(ScreenPicturesTest, EveryScreenIsDrawnInEveryLanguage) {
     sheet.OpenFile("/home/player/Models/A rubber duck with a rather long file name.obj");
     engine->StepFrames(1);
     Picture("import-choose");
+    // A .vox keeps its own grid: no size row, and the status line says why.
+    sheet.OpenFile("/home/player/Models/castle.vox");
+    engine->StepFrames(1);
+    Picture("import-choose-vox");
+    sheet.OpenFile("/home/player/Models/A rubber duck with a rather long file name.obj");
+    engine->StepFrames(1);
     sheet.Make();
     engine->StepFrames(1);
     Picture("import-making");

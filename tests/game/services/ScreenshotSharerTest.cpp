@@ -10,12 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "app/autoplay/Autoplay.h"
 #include "engine/device/DeviceServices.h"
 #include "engine/image/Image.h"
 #include "engine/io/Files.h"
 #include "engine/render/Display.h"
+#include "engine/ui/Button.h"
+#include "game/gallery/CharacterSelectManager.h"
 #include "game/painting/PlayerController.h"
 #include "game/services/ScreenshotSharer.h"
+#include "game/ui/CompletionCard.h"
 #include "game/ui/UIManager.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"
@@ -32,7 +36,7 @@ class ScreenshotSharerTest : public testing_support::GameHarness {
     const char* old = std::getenv("XDG_PICTURES_DIR");
     previousPictures_ = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("XDG_PICTURES_DIR", (pictures.Path() + "/Pictures").c_str(), 1);
-    Build(Packs({1}));
+    Build(Packs({2}));
     ASSERT_NE(ScreenshotSharer::Instance, nullptr);
     ASSERT_NE(Screens().shareUIController.Get(), nullptr);
   }
@@ -48,6 +52,22 @@ class ScreenshotSharerTest : public testing_support::GameHarness {
     PlayerController::RebuildModel.Raise();
     PlayerController::CompleteRebuild.Raise();
     Step(3);
+  }
+  // Paints model `model` of the first pack to the end, as the autoplayer does.
+  bool Finish(int model) {
+    auto* autoplay = scene().CreateObject("Autoplay")->AddComponent<tessera::Autoplay>();
+    autoplay->packIndex = 0;
+    autoplay->modelIndex = model;
+    autoplay->completionViewSeconds = 0.2f;
+    const bool done =
+        StepUntil([&] { return autoplay->Done(); }, 40000) && autoplay->Report().completed;
+    scene().Destroy(autoplay->Owner());
+    Step();
+    return done;
+  }
+  static void Click(engine::SceneObject* root, const std::string& name) {
+    for (auto* button : root->GetComponentsInChildren<engine::ui::Button>())
+      if (button->Owner()->Name() == name) button->Click();
   }
   std::string Clipboard() {
     std::string last;
@@ -141,6 +161,42 @@ TEST_F(ScreenshotSharerTest, ShareSavesASanitisedPngPerShareAndCopiesTheFilledMe
   EXPECT_NE(*second, *first) << "an earlier shared picture is not overwritten";
   EXPECT_EQ(engine::files::List(folder).size(), 2u);
   EXPECT_FALSE(logs.Contains("SECRET-KEY-1234"));
+}
+
+// Share from the card of a finished model reopened from the gallery: that model had no rebuild
+// in this run, and the last capture is of another one.
+TEST_F(ScreenshotSharerTest, TheShareScreenShowsTheFinishedModelOnScreenAlsoOneReopened) {
+  auto& ui = Screens();
+  ASSERT_TRUE(Finish(0));
+  Click(ui.completeUI.Get(), "BackToGallery");
+  ASSERT_TRUE(Finish(1));
+  ASSERT_TRUE(Sharer().CapturedModelOnScreen());
+  const uint64_t secondModels = Sharer().CapturedScreenshot()->Version();
+  Click(ui.completeUI.Get(), "BackToGallery");
+  Step();
+
+  ASSERT_TRUE(OpenFromGallery(tessera::CharacterSelectManager::ALL_LIST_KEY, 0));
+  Step(2);
+  ASSERT_TRUE(ui.completeUI->ActiveInHierarchy());
+  EXPECT_FALSE(Sharer().CapturedModelOnScreen());
+  Click(ui.completeUI.Get(), "ShareBtn");
+  ASSERT_TRUE(ui.shareUI->ActiveInHierarchy());
+  EXPECT_EQ(ShareScreen().Screenshot(), nullptr) << "not the other model's picture";
+  ASSERT_TRUE(StepUntil([&] { return !ShareScreen().AwaitingCapture(); }, 10));
+  EXPECT_TRUE(Sharer().CapturedModelOnScreen());
+  ASSERT_EQ(ShareScreen().Screenshot(), Sharer().CapturedScreenshot());
+  EXPECT_NE(ShareScreen().Screenshot()->Version(), secondModels);
+  EXPECT_FALSE(ShareScreen().preview->GetSprite().Empty());
+  EXPECT_TRUE(ShareScreen().SharePNG());
+
+  // Opened again over the same model: its picture is kept, with no new capture.
+  const uint64_t firstModels = ShareScreen().Screenshot()->Version();
+  ui.HideShareUI();
+  Click(ui.completeUI.Get(), "ShareBtn");
+  EXPECT_FALSE(ShareScreen().AwaitingCapture());
+  EXPECT_EQ(ShareScreen().Screenshot(), Sharer().CapturedScreenshot());
+  Step(3);
+  EXPECT_EQ(ShareScreen().Screenshot()->Version(), firstModels);
 }
 
 }  // namespace

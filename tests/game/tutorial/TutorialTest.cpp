@@ -4,15 +4,16 @@
 
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/io/Settings.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/ui/UiSystem.h"
-#include "game/model/CubeController.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/UiSystem.h"
 #include "game/camera/CameraFixture.h"
 #include "game/camera/CameraMovement.h"
 #include "game/core/GameManager.h"
+#include "game/model/CubeController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "support/GameHarness.h"
 
@@ -164,6 +165,26 @@ TEST_F(TutorialTest, SkipStoresTheEndAndResetBringsItBackAtTheNextLoad) {
   EXPECT_EQ(StepNow(), TutorialStep::Waiting);
   EXPECT_TRUE(Shown(Tutorial().notificationPopup));
   EXPECT_EQ(Tutorial().currentStepIndex, 0);
+}
+
+// The hint's own Skip sits above it at the top right, outside the board: a tap there ends the
+// tutorial from a step.
+TEST_F(TutorialTest, TheSkipAboveTheHintEndsTheTutorialFromAStep) {
+  OpenModel();
+  Tutorial().StartTutorial();
+  ASSERT_TRUE(WaitForStep(TutorialStep::Zoom));
+  auto& ui = engine->Get<engine::ui::UiSystem>();
+  ui.routeInput = true;
+  engine::SceneObject* skip = Tutorial().instructionBoard->Find("SkipBtn");
+  ASSERT_NE(skip, nullptr);
+  ASSERT_TRUE(skip->ActiveInHierarchy());
+  const glm::vec2 centre(ui.ScreenMatrixOf(skip) * glm::vec4(ui.LocalRectOf(skip).Center(), 0, 1));
+  engine::ScriptedInput finger(*engine);
+  finger.Tap(0, centre);
+  Step();
+  EXPECT_EQ(StepNow(), TutorialStep::Done);
+  EXPECT_FALSE(Shown(Tutorial().container));
+  EXPECT_TRUE(Shown(Tutorial().gameplayUI));
 }
 
 TEST_F(TutorialTest, AnInterruptedTutorialResumesAtTheStoredStep) {

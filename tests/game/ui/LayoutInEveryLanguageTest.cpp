@@ -3,6 +3,7 @@
 // text measuring, which is what the renderer draws from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/i18n/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/io/Settings.h"
+#include "engine/render/Display.h"
 #include "engine/ui/RecyclingList.h"
 #include "engine/ui/Text.h"
 #include "game/economy/DailyRewardController.h"
@@ -58,6 +60,56 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     return path;
   }
 
+  static bool EndsWith(const std::string& path, const std::string& end) {
+    return path.size() >= end.size() &&
+           path.compare(path.size() - end.size(), end.size(), end) == 0;
+  }
+
+  // Where the label's glyphs are drawn on screen: its box, narrowed to the text by its alignment.
+  engine::ui::Rect DrawnRect(engine::ui::Text* text) {
+    const engine::ui::Rect box = ScreenRectOf(text->Owner());
+    const glm::vec2 size = text->CurrentLayout().size;
+    engine::ui::Rect drawn = box;
+    switch (text->horizontalAlign) {
+      case engine::ui::HorizontalAlign::Left:
+        drawn.max.x = box.min.x + size.x;
+        break;
+      case engine::ui::HorizontalAlign::Right:
+        drawn.min.x = box.max.x - size.x;
+        break;
+      default:
+        drawn.min.x = box.Center().x - size.x / 2;
+        drawn.max.x = box.Center().x + size.x / 2;
+    }
+    if (text->verticalAlign == engine::ui::VerticalAlign::Middle) {
+      drawn.min.y = box.Center().y - size.y / 2;
+      drawn.max.y = box.Center().y + size.y / 2;
+    }
+    return drawn;
+  }
+
+  // Labels read at a glance over the model or in a status line: at most this many lines.
+  struct LineLimit {
+    const char* path;
+    size_t lines;
+  };
+  static constexpr LineLimit LINE_LIMITS[] = {
+      {"TutorialUI/InstructionBoard/Instruction", 2},
+      {"ImportSheet/Shade/Card/Status", 2},
+  };
+  // A label that must keep clear of a control beside it (canvas units between the glyphs and
+  // the control): a title next to its close button, a hint next to its skip button.
+  struct Clearance {
+    const char* path;
+    const char* control;  // a sibling of the label
+    float gap;
+  };
+  static constexpr Clearance CLEARANCES[] = {
+      {"ImportSheet/Shade/Card/Title", "CloseBtn", 24},
+      {"ShareUI/Card/Title", "CloseBtn", 24},
+      {"TutorialUI/InstructionBoard/Instruction", "SkipBtn", 16},
+  };
+
   // Lays out every label that shows now and notes the ones that spill out of their box.
   void CheckLabels(const std::string& screen) {
     Step();  // phrase labels refresh, lists place their cells
@@ -69,14 +121,38 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       const glm::vec2 box = ui.LocalRectOf(o).Size() * ui.CanvasScaleOf(o);
       const engine::ui::TextLayout& layout = text->CurrentLayout();
       std::string what;
-      if (layout.breaksWord) what = "cuts a word across lines";
-      else if (layout.size.x > box.x + 1) what = "is wider than its box";
-      else if (!text->truncate && layout.size.y > box.y + 1) what = "is taller than its box";
+      const std::string path = PathOf(o);
+      if (!fitChecks_) {
+        // Only the line limits and gaps below.
+      } else if (layout.breaksWord) {
+        what = "cuts a word across lines";
+      } else if (layout.size.x > box.x + 1) {
+        what = "is wider than its box";
+      } else if (!text->truncate && layout.size.y > box.y + 1) {
+        what = "is taller than its box";
+      }
+      for (const LineLimit& limit : LINE_LIMITS)
+        if (what.empty() && EndsWith(path, limit.path) && layout.lines.size() > limit.lines)
+          what = "takes " + std::to_string(layout.lines.size()) + " lines";
+      for (const Clearance& clear : CLEARANCES) {
+        engine::SceneObject* control = o->Parent() ? o->Parent()->Find(clear.control) : nullptr;
+        if (!what.empty() || !EndsWith(path, clear.path) || !control ||
+            !control->ActiveInHierarchy())
+          continue;
+        const engine::ui::Rect drawn = DrawnRect(text);
+        const engine::ui::Rect other = ScreenRectOf(control);
+        const float apart = std::max({other.min.x - drawn.max.x, drawn.min.x - other.max.x,
+                                      other.min.y - drawn.max.y, drawn.min.y - other.max.y});
+        if (apart < clear.gap * ui.CanvasScaleOf(o) - 0.5f)
+          what =
+              "comes within " + std::to_string(static_cast<int>(apart)) + " px of " + clear.control;
+      }
       if (what.empty()) continue;
       std::ostringstream fault;
-      fault << Phrases().CurrentLanguage() << ", " << screen << ": " << PathOf(o) << " \"" << text->GetText()
-            << "\" " << what << " (" << layout.size.x << " x " << layout.size.y << " in " << box.x << " x "
-            << box.y << " px at " << text->UsedFontSize() << ")";
+      fault << Phrases().CurrentLanguage() << " at " << screenSize_ << ", " << screen << ": "
+            << path << " \"" << text->GetText() << "\" " << what << " (" << layout.size.x << " x "
+            << layout.size.y << " in " << box.x << " x " << box.y << " px at "
+            << text->UsedFontSize() << ")";
       faults_.push_back(fault.str());
     }
   }
@@ -177,6 +253,12 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
       engine->StepFrames(1);
       CheckLabels(std::string("import sheet, ") + tessera::ImportSheet::FaultPhrase(f));
     }
+    // A .vox keeps its own grid: no size row, and a status line of its own.
+    fault = tessera::ImportFault::None;
+    sheet->OpenFile("/home/player/Models/A castle with a rather long file name.vox");
+    engine->StepFrames(1);
+    ASSERT_EQ(sheet->StatusPhrase(), tessera::ImportSheet::CHOOSE_VOX_PHRASE);
+    CheckLabels("import sheet, choosing for a .vox");
     sheet->Close();
     sheet->startImport = {};
     services.canChooseFiles = false;
@@ -195,6 +277,15 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
     tessera::CharacterSelectManager::Instance->ShowColoredObject(true);
     CheckLabels("gallery, painted models");
     tessera::CharacterSelectManager::Instance->ShowColoredObject(false);
+    // The cell that ends "My models" (there are none here): its face in a cell of the same size.
+    auto* list = tessera::CharacterSelectManager::Instance->allModelScroll
+                     ->GetComponent<engine::ui::RecyclingList>();
+    ASSERT_FALSE(list->Cells().empty());
+    auto* cell = list->Cells()[0].Get()->GetComponent<tessera::ModelCallBack>();
+    ASSERT_TRUE(cell && cell->addFace.Get());
+    cell->addFace->SetActive(true);
+    CheckLabels("gallery, the cell that adds a model");
+    cell->addFace->SetActive(false);
 
     auto& popup = *tessera::PopUpController::Instance;
     for (const char* message : {"ADS/watchToUnlock", "ADS/MoreHint", "ADS/MoreBomb"}) {
@@ -276,6 +367,8 @@ class LayoutInEveryLanguageTest : public ShippedGameHarness {
 
   std::vector<std::string> faults_;
   int checkedScreens_ = 0;
+  std::string screenSize_;
+  bool fitChecks_ = true;
 };
 
 TEST_F(LayoutInEveryLanguageTest, EveryLabelOfEveryScreenFitsItsBoxInEveryLanguage) {
@@ -284,20 +377,33 @@ TEST_F(LayoutInEveryLanguageTest, EveryLabelOfEveryScreenFitsItsBoxInEveryLangua
   ASSERT_TRUE(OpenFirstModel());
   const std::vector<std::string> languages = Phrases().Languages();
   ASSERT_EQ(languages.size(), 7u);
-  for (const std::string& language : languages) {
-    SCOPED_TRACE(language);
-    ASSERT_TRUE(Phrases().SetCurrentLanguage(language));
-    TutorialScreens();
-    PaintingScreens();
-    AdvertisementScreens();
-    auto& m = *tessera::UIManager::Instance;
-    m.ShowGameplayUI(false);
-    m.selectionUi->SetActive(true);
-    GalleryScreens();
-    m.selectionUi->SetActive(false);
-    m.ShowGameplayUI(true);
+  // Also on a screen of half the size, for the line limits and gaps: fonts are drawn at whole
+  // pixels, so a label that keeps to two lines at one scale may take three at another. (Its
+  // boxes are left to the full size: there best fit's rounding overshoots them by a pixel or two.)
+  auto& display = engine->Get<engine::Display>();
+  const glm::ivec2 full(display.Width(), display.Height());
+  for (const glm::ivec2 size : {full, full / 2}) {
+    display.SetSize(size.x, size.y);
+    fitChecks_ = size == full;
+    Step();
+    screenSize_ = std::to_string(size.x) + " x " + std::to_string(size.y);
+    SCOPED_TRACE(screenSize_);
+    for (const std::string& language : languages) {
+      SCOPED_TRACE(language);
+      ASSERT_TRUE(Phrases().SetCurrentLanguage(language));
+      TutorialScreens();
+      PaintingScreens();
+      AdvertisementScreens();
+      auto& m = *tessera::UIManager::Instance;
+      m.ShowGameplayUI(false);
+      m.selectionUi->SetActive(true);
+      GalleryScreens();
+      m.selectionUi->SetActive(false);
+      m.ShowGameplayUI(true);
+    }
   }
-  EXPECT_GT(checkedScreens_, 7 * 30);
+  display.SetSize(full.x, full.y);
+  EXPECT_GT(checkedScreens_, 2 * 7 * 30);
   std::string all;
   for (const auto& f : faults_) all += "\n  " + f;
   EXPECT_TRUE(faults_.empty()) << faults_.size() << " labels do not fit:" << all;
