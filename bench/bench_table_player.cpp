@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -268,11 +269,19 @@ struct GlWorld {
     longestMs = (bench::WallSeconds() - start) * 1e3;
     longestFrame = 0;
     frames = 1;
-    for (; frames < 20000 && !tessera::PlayerController::isPlay; ++frames)
-      if (const double ms = TimedFrame(); ms > longestMs) {
+    // TESSERA_BENCH_OPEN_FRAMES=1 prints every frame of the open: where the long ones fall.
+    const char* print = std::getenv("TESSERA_BENCH_OPEN_FRAMES");
+    const bool printFrames = print && *print == '1';
+    if (printFrames) std::fprintf(stderr, "open frames (ms): %.1f", longestMs);
+    for (; frames < 20000 && !tessera::PlayerController::isPlay; ++frames) {
+      const double ms = TimedFrame();
+      if (printFrames) std::fprintf(stderr, " %.1f", ms);
+      if (ms > longestMs) {
         longestMs = ms;
         longestFrame = frames;
       }
+    }
+    if (printFrames) std::fprintf(stderr, "\n");
     if (!tessera::PlayerController::isPlay) {
       why = "painting never started after the pick";
       return false;

@@ -4,6 +4,7 @@
 // The scene drives the calls; a component never outlives its object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/Object.h"
@@ -45,9 +46,10 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
-  virtual void Start() {}
-  // The base versions only note that the component has nothing to do each frame, so the scene
-  // stops calling them: thousands of cubes cost nothing per frame.
+  // The base versions of Start, Update and LateUpdate only note that the component has nothing
+  // to do there, so the scene stops calling them, and once one component of a type has said so
+  // the others of that type are not even listed: a model wakes 150 000 cubes at once.
+  virtual void Start() { hasStart_ = false; }
   virtual void Update() { hasUpdate_ = false; }
   virtual void LateUpdate() { hasLateUpdate_ = false; }
   virtual void OnDestroy() {}
@@ -69,6 +71,20 @@ class Component : public Object {
   // Brings the Awake/OnEnable/OnDisable state in line with the flags.
   void Refresh();
 
+  // What the components of one type were seen not to do (bits of IDLE_*), per thread: each
+  // thread has its engine. Type 0 is unknown: nothing is skipped.
+  static constexpr uint8_t IDLE_START = 1;
+  static constexpr uint8_t IDLE_UPDATE = 2;
+  static constexpr uint8_t IDLE_LATE_UPDATE = 4;
+  [[nodiscard]] uint8_t IdleHooks() const;
+  void NoteIdleHook(uint8_t hook) const;
+  static uint16_t NewTypeSlot();
+  template <typename T>
+  static uint16_t TypeSlotOf() {
+    static const uint16_t slot = NewTypeSlot();
+    return slot;
+  }
+
   SceneObject* owner_ = nullptr;
   uint32_t taskCount_ = 0;
   int32_t updateIndex_ = -1;  // place in the scene's list of components to Update
@@ -82,6 +98,8 @@ class Component : public Object {
   bool startQueued_ : 1 = false;
   bool hasUpdate_ : 1 = true;
   bool hasLateUpdate_ : 1 = true;
+  bool hasStart_ : 1 = true;
+  uint16_t typeSlot_ = 0;  // set by SceneObject::AddComponent, see IdleHooks
 };
 
 }  // namespace engine

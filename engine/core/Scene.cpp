@@ -316,6 +316,7 @@ void Scene::RunStartsAndUpdates() {
       if (!c->live_) continue;  // disabled again before its first frame: starts when re-enabled
       c->started_ = true;
       c->Start();
+      if (!c->hasStart_) c->NoteIdleHook(Component::IDLE_START);
     }
   }
   ++iterating_;
@@ -325,7 +326,10 @@ void Scene::RunStartsAndUpdates() {
     if (!c || !c->started_) continue;
     c->Update();
     // The base Update clears the flag: such a component is dropped from the list for good.
-    if (!c->hasUpdate_ && updaters_[i] == c) Unlist(updaters_, c->updateIndex_, c, liveHoles_);
+    if (!c->hasUpdate_ && updaters_[i] == c) {
+      c->NoteIdleHook(Component::IDLE_UPDATE);
+      Unlist(updaters_, c->updateIndex_, c, liveHoles_);
+    }
   }
   --iterating_;
 }
@@ -337,7 +341,10 @@ void Scene::RunLateUpdates() {
     Component* c = lateUpdaters_[i];
     if (!c || !c->started_) continue;
     c->LateUpdate();
-    if (!c->hasLateUpdate_ && lateUpdaters_[i] == c) Unlist(lateUpdaters_, c->lateIndex_, c, liveHoles_);
+    if (!c->hasLateUpdate_ && lateUpdaters_[i] == c) {
+      c->NoteIdleHook(Component::IDLE_LATE_UPDATE);
+      Unlist(lateUpdaters_, c->lateIndex_, c, liveHoles_);
+    }
   }
   --iterating_;
 }

@@ -55,6 +55,7 @@ class SceneObject final : public Object {
   T* AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = owned.get();
+    raw->typeSlot_ = Component::TypeSlotOf<T>();
     AttachComponent(std::move(owned));
     return raw;
   }

@@ -399,21 +399,31 @@ void Mesh::GroupTrianglesByDirection() {
   hasDirectionRanges_ = true;
 }
 
+namespace {
+// RGBA8 with r in the low byte; anything transparent is no paint.
+uint32_t PaintValue(const Color& color) {
+  const auto rgba = ToRGBA8(color);
+  return rgba[3] == 0 ? 0u
+                      : static_cast<uint32_t>(rgba[0]) | static_cast<uint32_t>(rgba[1]) << 8 |
+                            static_cast<uint32_t>(rgba[2]) << 16 | 0xFF000000u;
+}
+}  // namespace
+
 void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
   const size_t n = PaintSlots();
   if (first >= n || count == 0) return;
   count = std::min(count, n - first);
-  const auto rgba = ToRGBA8(color);
-  const uint32_t value = rgba[3] == 0 ? 0u
-                                      : static_cast<uint32_t>(rgba[0]) |
-                                            static_cast<uint32_t>(rgba[1]) << 8 |
-                                            static_cast<uint32_t>(rgba[2]) << 16 | 0xFF000000u;
+  const uint32_t value = PaintValue(color);
   if (paint_.empty()) {
     if (value == 0) return;
     paint_.assign(n, 0);
   }
   std::fill(paint_.begin() + static_cast<std::ptrdiff_t>(first),
             paint_.begin() + static_cast<std::ptrdiff_t>(first + count), value);
+  RecordPaintChange(first, count);
+}
+
+void Mesh::RecordPaintChange(size_t first, size_t count) {
   paintVersion_ = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
   // A drag paints neighbour after neighbour: one record while the ranges touch.
   if (!paintChanges_.empty()) {
@@ -432,6 +442,26 @@ void Mesh::SetPaint(size_t first, size_t count, const Color& color) {
   }
   paintChanges_.push_back(
       {paintVersion_, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
+}
+
+void Mesh::SetPaint(std::span<const uint32_t> slots, const Color& color) {
+  const size_t n = PaintSlots();
+  uint32_t lo = UINT32_MAX;
+  uint32_t hi = 0;
+  for (const uint32_t s : slots)
+    if (s < n) {
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+  if (lo > hi) return;
+  const uint32_t value = PaintValue(color);
+  if (paint_.empty()) {
+    if (value == 0) return;
+    paint_.assign(n, 0);
+  }
+  for (const uint32_t s : slots)
+    if (s < n) paint_[s] = value;
+  RecordPaintChange(lo, static_cast<size_t>(hi) - lo + 1);
 }
 
 void Mesh::ClearPaint() {

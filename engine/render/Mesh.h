@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,9 @@ class Mesh {
   // Paints vertices (cells) [first, first + count), clipped to the mesh; a transparent colour
   // unpaints.
   void SetPaint(size_t first, size_t count, const Color& color);
+  // The same for many vertices (cells) at once, in any order: one change, spanning them all,
+  // however scattered they are (a restored group paints tens of thousands of faces).
+  void SetPaint(std::span<const uint32_t> slots, const Color& color);
   void ClearPaint();
   [[nodiscard]] uint64_t PaintVersion() const { return paintVersion_; }
   // The vertex ranges [first, first + count) painted after `version`, merged where they touch;
@@ -149,6 +153,8 @@ class Mesh {
 
  private:
   void Touch();
+  // Paint of [first, first + count) changed: a new paint version and its record.
+  void RecordPaintChange(size_t first, size_t count);
   [[nodiscard]] size_t PaintSlots() const {
     return cellCount_ > 0 ? cellCount_ : positions_.size();
   }

@@ -86,6 +86,9 @@ Bounds MeshRenderer::WorldBounds() const {
 
 void MeshRenderer::Awake() {
   WantTransformChanges();
+  // The filter woke first and linked the pair already: no second look (a model wakes a
+  // hundred thousand pairs at once).
+  if (filter_ && filter_->renderer_ == this && !filter_->IsDestroyed()) return;
   if (auto* filter = GetComponent<MeshFilter>()) {
     if (filter->renderer_ && filter->renderer_ != this) filter->renderer_->filter_ = nullptr;
     filter->renderer_ = this;

@@ -34,6 +34,7 @@ void ResetGameStatics() {
   SoundManager::ResetStatics();
   CameraMovement::ResetStatics();
   GameManager::ResetStatics();
+  FaceMerge::ResetStatics();
   ScoreManager::ResetStatics();
   BombManager::ResetStatics();
   CoinManager::ResetStatics();

@@ -68,6 +68,18 @@ bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::
   // Painted faces are opaque, as the colour material draws them whatever the alpha.
   engine::Color paint = color;
   paint.a = 1.0f;
+  if (batchPaint_) {
+    // A change of colour writes what was gathered first, so the later paint still wins.
+    if (!pendingPaint_.empty() && !(pendingPaintColor_ == paint)) FlushFaceMeshPaint();
+    pendingPaintColor_ = paint;
+    if (cellOfQuad_.empty()) {
+      for (uint32_t v = first; v < end; ++v) pendingPaint_.push_back(v);
+    } else {
+      for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
+        pendingPaint_.push_back(cellOfQuad_[q]);
+    }
+    return true;
+  }
   if (cellOfQuad_.empty()) {
     if (end > first) mesh->SetPaint(first, end - first, paint);
     return true;
@@ -76,6 +88,14 @@ bool ColorController::PaintInFaceMesh(const CubeController& cube, const engine::
   for (uint32_t q = first / 4; q < end / 4 && q < cellOfQuad_.size(); ++q)
     mesh->SetPaint(cellOfQuad_[q], 1, paint);
   return true;
+}
+
+void ColorController::FlushFaceMeshPaint() {
+  batchPaint_ = false;
+  if (pendingPaint_.empty()) return;
+  if (const std::shared_ptr<engine::Mesh> mesh = faceMesh_.lock())
+    mesh->SetPaint(pendingPaint_, pendingPaintColor_);
+  pendingPaint_.clear();
 }
 
 ColoredObject* ColorController::SaveEntry() const {
@@ -202,12 +222,15 @@ bool ColorController::LoadDataStep(size_t maxCubes) {
   if (restoreCubes_.empty()) return true;
   const size_t end = restoreNext_ + std::min(maxCubes, CubesToRestore());
   deferRemoval_ = true;
+  BeginFaceMeshPaint();
   for (; restoreNext_ < end; ++restoreNext_) {
     CubeController* cube = restoreCubes_[restoreNext_].Get();
     if (!cube) continue;
     cube->ActiveObject();
     RemoveFromList(cube, true, true);
   }
+  // Before completion is checked: a group restored to its end draws its own mesh.
+  FlushFaceMeshPaint();
   deferRemoval_ = false;
   if (restoreNext_ < restoreCubes_.size()) return false;
   // The painted cubes leave the list of those to paint in one pass, once all are shown.
@@ -237,6 +260,7 @@ void ColorController::ChangeColor(bool isOriginal, const engine::Color& colorCha
   // the first painted cube would be undone by the next one.
   currentColoredObject.paintedColor = c;
   const size_t n = Owner()->ChildCount();
+  BeginFaceMeshPaint();
   for (size_t i = 0; i < n; ++i) {
     engine::SceneObject* child = Owner()->GetChild(i);
     if (!child->ActiveSelf()) continue;
@@ -247,6 +271,7 @@ void ColorController::ChangeColor(bool isOriginal, const engine::Color& colorCha
       ChangeMaterialAndColor(c, false, child);
     }
   }
+  FlushFaceMeshPaint();
   if (auto* button = thisColorBtnController.Get()) button->SetColor(currentColor);
 }
 

@@ -129,6 +129,10 @@ class ColorController : public engine::Component {
   void WriteBackSaveEntry();
   void RemoveFromRemains(CubeController* cube);
   void ForceLevel(int level);
+  // While a whole group is recoloured or restored, the face-mesh paint of its cubes is gathered
+  // and written at once (FlushFaceMeshPaint), in the order it was asked for.
+  void BeginFaceMeshPaint() { batchPaint_ = true; }
+  void FlushFaceMeshPaint();
 
   engine::Connection zoomIn_;
   engine::Connection zoomOut_;
@@ -140,6 +144,9 @@ class ColorController : public engine::Component {
   std::vector<engine::Ref<CubeController>> restoreCubes_;
   size_t restoreNext_ = 0;
   bool remainHintsReady_ = false;
+  bool batchPaint_ = false;
+  std::vector<uint32_t> pendingPaint_;
+  engine::Color pendingPaintColor_;
   std::weak_ptr<engine::Mesh> faceMesh_;
   std::vector<uint32_t> cubeVertexStart_;
   std::vector<uint32_t> cellOfQuad_;

@@ -1,6 +1,7 @@
 #include "game/model/ModelLoader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <unordered_map>
 
@@ -47,28 +48,27 @@ engine::MeshRenderer* AddRenderer(engine::SceneObject& o, engine::MaterialPtr ma
   return r;
 }
 
+// The faces of one cube, appended in face order; `cubeVertexStart` gets where the next cube's
+// vertices begin.
+void CollectCubeFaces(const CubeController& cube, std::vector<engine::CombineInstance>& faces,
+                      std::vector<uint32_t>* cubeVertexStart) {
+  const size_t from = faces.size();
+  cube.CollectFaces(faces, false);
+  if (!cubeVertexStart) return;
+  uint32_t vertices = cubeVertexStart->empty() ? 0 : cubeVertexStart->back();
+  for (size_t i = from; i < faces.size(); ++i)
+    if (faces[i].mesh) vertices += static_cast<uint32_t>(faces[i].mesh->VertexCount());
+  cubeVertexStart->push_back(vertices);
+}
+
 // Every face of the cubes in order, each placed by its own world matrix: what the voxelizer
 // merges, so the vertices come out the same to the bit. The triangles are kept by the way they
-// face, so a renderer draws only the sides a view can see. `cubeVertexStart`, when given, gets
-// where each cube's vertices begin, and the end; `cellOfQuad`, when given, asks for faces side by
-// side merged into rectangles and gets the cell that draws each face.
-std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes,
-                                         std::string name,
-                                         std::vector<uint32_t>* cubeVertexStart = nullptr,
-                                         std::vector<uint32_t>* cellOfQuad = nullptr) {
-  std::vector<engine::CombineInstance> instances;
-  instances.reserve(cubes.size() * 2);
-  if (cubeVertexStart) cubeVertexStart->assign(1, 0);
-  uint32_t vertices = 0;
-  for (const CubeController* cube : cubes) {
-    const size_t from = instances.size();
-    cube->CollectFaces(instances, false);
-    if (!cubeVertexStart) continue;
-    for (size_t i = from; i < instances.size(); ++i)
-      if (instances[i].mesh) vertices += static_cast<uint32_t>(instances[i].mesh->VertexCount());
-    cubeVertexStart->push_back(vertices);
-  }
-  auto mesh = engine::CombineMeshes(instances);
+// face, so a renderer draws only the sides a view can see. `cellOfQuad`, when given, asks for
+// faces side by side merged into rectangles and gets the cell that draws each face.
+std::shared_ptr<engine::Mesh> MergeCollectedFaces(const std::vector<engine::CombineInstance>& faces,
+                                                  std::string name,
+                                                  std::vector<uint32_t>* cellOfQuad = nullptr) {
+  auto mesh = engine::CombineMeshes(faces);
   mesh->SetName(std::move(name));
   if (cellOfQuad) {
     engine::FaceRectangles merged = engine::MergeFaceRectangles(*mesh);
@@ -77,6 +77,14 @@ std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cub
   }
   mesh->GroupTrianglesByDirection();
   return mesh;
+}
+
+std::shared_ptr<engine::Mesh> MergeFaces(const std::vector<CubeController*>& cubes,
+                                         std::string name) {
+  std::vector<engine::CombineInstance> faces;
+  faces.reserve(cubes.size() * 2);
+  for (const CubeController* cube : cubes) CollectCubeFaces(*cube, faces, nullptr);
+  return MergeCollectedFaces(faces, std::move(name));
 }
 
 }  // namespace
@@ -143,10 +151,105 @@ engine::SceneObject* ModelLoader::Instantiate(engine::Scene& scene, const ModelA
   return root;
 }
 
+// --- FaceMerge ----------------------------------------------------------------------------------
+
+namespace {
+std::atomic<int> g_mergeWorkers{0};
+}  // namespace
+
+int FaceMerge::WorkersRunning() {
+  return g_mergeWorkers.load();
+}
+
+void FaceMerge::ResetStatics() {
+  holdWorkersForTests = false;
+}
+
+FaceMerge::FaceMerge(std::vector<engine::CombineInstance> faces,
+                     std::vector<uint32_t> cubeVertexStart, std::string name, bool rectangles,
+                     bool background)
+    : faces_(std::move(faces)), name_(std::move(name)), rectangles_(rectangles) {
+  result_.cubeVertexStart = std::move(cubeVertexStart);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)background;  // no threads: merged on the first Finished
+#else
+  if (!background) return;
+  // The faces point into the template meshes: they stay alive while the worker reads them.
+  keep_.push_back(CubeTemplate::BodyMesh());
+  for (int f = 0; f < CubeTemplate::FACE_COUNT; ++f) keep_.push_back(CubeTemplate::FaceMesh(f));
+  g_mergeWorkers.fetch_add(1);
+  worker_ = std::thread([this] {
+    while (holdWorkersForTests.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Run();
+    g_mergeWorkers.fetch_sub(1);
+    finished_.store(true, std::memory_order_release);
+  });
+#endif
+}
+
+FaceMerge::~FaceMerge() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void FaceMerge::Run() {
+  // Nothing may escape a worker thread: that would end the game.
+  try {
+    result_.mesh = MergeCollectedFaces(faces_, name_, rectangles_ ? &result_.cellOfQuad : nullptr);
+  } catch (...) {
+    fault_ = std::current_exception();
+  }
+  ran_ = true;
+  faces_ = {};
+}
+
+bool FaceMerge::Finished() {
+  if (worker_.joinable()) return finished_.load(std::memory_order_acquire);
+  if (!ran_) Run();
+  return true;
+}
+
+FaceMerge::Result FaceMerge::Take() {
+  if (worker_.joinable()) worker_.join();
+  if (!ran_) Run();
+  if (fault_) std::rethrow_exception(fault_);
+  return std::move(result_);
+}
+
 // --- ModelBuild ---------------------------------------------------------------------------------
 
-ModelBuild::ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep)
-    : scene_(scene), asset_(asset), asleep_(asleep) {}
+ModelBuild::ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep,
+                       bool backgroundMerges)
+    : scene_(scene), asset_(asset), asleep_(asleep), backgroundMerges_(backgroundMerges) {}
+
+ModelBuild::~ModelBuild() = default;
+
+bool ModelBuild::Waiting() const {
+  return !done_ && plateBuilt_ && !merges_.empty();
+}
+
+bool ModelBuild::AdoptMerges() {
+  for (auto it = merges_.begin(); it != merges_.end();) {
+    if (!it->merge->Finished()) {
+      ++it;
+      continue;
+    }
+    FaceMerge::Result merged = it->merge->Take();
+    engine::SceneObject* group = it->group.Get();
+    it = merges_.erase(it);
+    if (!group) continue;
+    // The group face mesh: drawn by the group once complete and by both level-of-detail objects,
+    // which follow the cubes.
+    group->GetComponent<engine::MeshFilter>()->SetSharedMesh(merged.mesh);
+    auto* controller = group->GetComponent<ColorController>();
+    const size_t cubes = merged.cubeVertexStart.empty() ? 0 : merged.cubeVertexStart.size() - 1;
+    for (size_t i = cubes; i < cubes + 2 && i < group->ChildCount(); ++i)
+      if (auto* filter = group->GetChild(i)->GetComponent<engine::MeshFilter>())
+        filter->SetSharedMesh(merged.mesh);
+    controller->SetFaceMeshLayout(merged.mesh, std::move(merged.cubeVertexStart),
+                                  std::move(merged.cellOfQuad));
+  }
+  return merges_.empty();
+}
 
 engine::SceneObject* ModelBuild::Root() const {
   return root_.Get();
@@ -169,7 +272,11 @@ bool ModelBuild::Step(size_t cubes) {
   }
   engine::SceneObject* model = root_.Get();
   // Destroyed under the build (a scene reload): nothing more to build on.
-  if (!model) return done_ = true;
+  if (!model) {
+    merges_.clear();
+    return done_ = true;
+  }
+  AdoptMerges();
 
   while (group_ < asset_.groups.size()) {
     if (cubes == 0) return false;
@@ -188,6 +295,10 @@ bool ModelBuild::Step(size_t cubes) {
       groupObject_ = group;
       cubes_.clear();
       cubes_.reserve(g.cubes.size());
+      faces_.clear();
+      faces_.reserve(g.cubes.size() * 2);
+      cubeVertexStart_.assign(1, 0);
+      cubeVertexStart_.reserve(g.cubes.size() + 1);
     }
     engine::SceneObject* group = groupObject_;
     const size_t to = std::min(g.cubes.size(), cubes_.size() + cubes);
@@ -217,6 +328,8 @@ bool ModelBuild::Step(size_t cubes) {
       cube->SetPendingFaces(c.faceMask);
       cube->SetChildIndexHint(static_cast<int>(cubes_.size()));
       if (c.facesActive) cube->BuildFaces();
+      // Collected now, so finishing the group does not walk all its cubes in one slice.
+      CollectCubeFaces(*cube, faces_, &cubeVertexStart_);
       cubes_.push_back(cube);
     }
     if (cubes_.size() < g.cubes.size()) return false;
@@ -225,6 +338,8 @@ bool ModelBuild::Step(size_t cubes) {
     ++group_;
   }
 
+  if (plateBuilt_) return done_ = AdoptMerges();
+  plateBuilt_ = true;
   const PlateAsset& p = asset_.groundPlate;
   engine::SceneObject* plate = scene_.CreateObject(p.name, model);
   plate->GetTransform().SetLocalPosition(p.position);
@@ -234,7 +349,7 @@ bool ModelBuild::Step(size_t cubes) {
   auto* plateRenderer = plate->AddComponent<engine::MeshRenderer>(Resolve(materials, p.material));
   plateRenderer->SetPropertyBlockColor(engine::COLOR_PROPERTY, p.color);
   cubes_.clear();
-  return done_ = true;
+  return done_ = AdoptMerges();
 }
 
 void ModelBuild::FinishGroup(const GroupAsset& g, const SharedMaterials& materials) {
@@ -245,19 +360,19 @@ void ModelBuild::FinishGroup(const GroupAsset& g, const SharedMaterials& materia
   for (const int index : g.listCubeRemains)
     controller->listCubeRemains.emplace_back(cubes_[static_cast<size_t>(index)]);
 
-  // The group face mesh: drawn by the group once complete and by both level-of-detail objects.
-  std::vector<uint32_t> cubeVertexStart;
-  std::vector<uint32_t> cellOfQuad;
-  auto faceMesh =
-      MergeFaces(cubes_, g.name, &cubeVertexStart,
-                 ModelLoader::mergeFaceRectangles ? &cellOfQuad : nullptr);
-  group->GetComponent<engine::MeshFilter>()->SetSharedMesh(faceMesh);
-  controller->SetFaceMeshLayout(faceMesh, std::move(cubeVertexStart), std::move(cellOfQuad));
+  // The group face mesh is merged on a worker (or at once) from the faces the cubes collected;
+  // the group and its level-of-detail objects get it when it is back (AdoptMerges).
+  merges_.push_back(
+      {std::make_unique<FaceMerge>(std::move(faces_), std::move(cubeVertexStart_), g.name,
+                                   ModelLoader::mergeFaceRectangles.load(), backgroundMerges_),
+       engine::Ref<engine::SceneObject>(group)});
+  faces_ = {};
+  cubeVertexStart_ = {};
   engine::SceneObject* far = scene_.CreateObject(ColorController::LOD_OBJECT, group);
-  far->AddComponent<engine::MeshFilter>(faceMesh);
+  far->AddComponent<engine::MeshFilter>();
   auto* farRenderer = far->AddComponent<engine::MeshRenderer>(Resolve(materials, g.lodMaterial));
   engine::SceneObject* numbers = scene_.CreateObject(ColorController::LOD_OBJECT_ORG, group);
-  numbers->AddComponent<engine::MeshFilter>(faceMesh);
+  numbers->AddComponent<engine::MeshFilter>();
   auto* numberRenderer = numbers->AddComponent<engine::MeshRenderer>(groupMaterial);
   auto* lod = group->GetComponent<engine::LODGroup>();
   const float level0 =
@@ -265,6 +380,8 @@ void ModelBuild::FinishGroup(const GroupAsset& g, const SharedMaterials& materia
   lod->SetLODs({engine::LOD(level0, {numberRenderer}),
                 engine::LOD(ModelLoader::LOD_ORG_TRANSITION, {numberRenderer}),
                 engine::LOD(ModelLoader::LOD_FAR_TRANSITION, {farRenderer})});
+  // Built inline, the mesh is there before the next group starts, as it always was.
+  if (!backgroundMerges_) AdoptMerges();
 
   const engine::MaterialPtr colorMaterial = materials.Color();
   std::vector<CubeController*> members;
@@ -298,12 +415,18 @@ engine::SceneObject* ModelBuild::Wake(engine::SceneObject* parent) {
   return root;
 }
 
-void ModelBuild::Abandon() {
+std::vector<std::unique_ptr<FaceMerge>> ModelBuild::Abandon() {
   if (engine::SceneObject* root = root_.Get()) scene_.DestroyImmediate(root);
   root_.Reset();
   cubes_.clear();
+  faces_.clear();
   groupObject_ = nullptr;
   done_ = true;
+  std::vector<std::unique_ptr<FaceMerge>> running;
+  for (PendingMerge& m : merges_)
+    if (m.merge->Running()) running.push_back(std::move(m.merge));
+  merges_.clear();
+  return running;
 }
 
 // --- Capture ------------------------------------------------------------------------------------

@@ -6,15 +6,20 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/render/MeshCombine.h"
 
 #include "engine/base/Result.h"
 #include "game/model/ModelAsset.h"
 
 namespace engine {
+class Mesh;
 class Scene;
 class SceneObject;
 }  // namespace engine
@@ -64,26 +69,82 @@ class ModelLoader {
   static engine::Result<ModelAsset> Capture(const engine::SceneObject& root);
 };
 
+// A group face mesh merged from its faces (plain data in, a mesh out), on a worker thread when
+// asked so that a big group does not stall a frame. The browser build has no threads: there
+// the merge runs on the first Finished, in a slice of its own. Waits for the worker when
+// dropped; a worker keeps the template meshes its faces point into alive.
+class FaceMerge {
+ public:
+  struct Result {
+    std::shared_ptr<engine::Mesh> mesh;
+    std::vector<uint32_t> cubeVertexStart;  // where each cube's vertices begin, and the end
+    std::vector<uint32_t> cellOfQuad;       // empty unless merged into rectangles
+  };
+  FaceMerge(std::vector<engine::CombineInstance> faces, std::vector<uint32_t> cubeVertexStart,
+            std::string name, bool rectangles, bool background);
+  ~FaceMerge();
+  FaceMerge(const FaceMerge&) = delete;
+  FaceMerge& operator=(const FaceMerge&) = delete;
+  [[nodiscard]] bool Finished();
+  // On its worker still; a merge that waits for its first Finished is not running.
+  [[nodiscard]] bool Running() const {
+    return worker_.joinable() && !finished_.load(std::memory_order_acquire);
+  }
+  // Once Finished; rethrows what the merge threw (out of memory).
+  Result Take();
+  // Merges on a worker thread that have not ended (a live count, never reset).
+  [[nodiscard]] static int WorkersRunning();
+  // For tests: a gate that keeps workers from starting their merge until it opens.
+  static inline std::atomic<bool> holdWorkersForTests{false};
+  static void ResetStatics();
+
+ private:
+  void Run();
+
+  std::vector<engine::CombineInstance> faces_;
+  std::vector<std::shared_ptr<engine::Mesh>> keep_;
+  std::string name_;
+  bool rectangles_;
+  bool ran_ = false;
+  Result result_;
+  std::exception_ptr fault_;
+  std::atomic<bool> finished_{false};
+  std::thread worker_;
+};
+
 // Builds a model's subtree a slice at a time, so that a big model does not stall one frame: the
 // root first, asleep (inactive) when asked, so that nothing in it runs, is drawn or is hit while
 // it is half built; then each group's cubes, its face mesh, level-of-detail objects and blocks;
 // the ground plate last. Wake puts the whole subtree to work at once. `asset` must outlive it.
+// With `backgroundMerges`, each group's face mesh is merged on a worker from the faces its cubes
+// collected, and the build is whole once every merge is back.
 class ModelBuild {
  public:
-  ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep);
+  ModelBuild(engine::Scene& scene, const ModelAsset& asset, bool asleep,
+             bool backgroundMerges = false);
+  ~ModelBuild();
   // Builds up to `cubes` more cubes (and what completes their groups); true once whole.
   bool Step(size_t cubes);
   [[nodiscard]] bool Done() const { return done_; }
+  // Everything is built but merges still running: another Step now would only wait.
+  [[nodiscard]] bool Waiting() const;
   // The root, once the first Step made it.
   [[nodiscard]] engine::SceneObject* Root() const;
   // The whole subtree under `parent` (local placement identity), active: Awake and OnEnable
   // run in hierarchy order. Nothing before the build is whole.
   engine::SceneObject* Wake(engine::SceneObject* parent = nullptr);
-  // Destroys what was built; Step builds nothing more.
-  void Abandon();
+  // Destroys what was built; Step builds nothing more. Merges still running are handed back,
+  // to be dropped once they end rather than waited for on a frame.
+  std::vector<std::unique_ptr<FaceMerge>> Abandon();
 
  private:
+  struct PendingMerge {
+    std::unique_ptr<FaceMerge> merge;
+    engine::Ref<engine::SceneObject> group;
+  };
   void FinishGroup(const GroupAsset& g, const SharedMaterials& materials);
+  // Gives finished merges' meshes to their groups; true when none is left.
+  bool AdoptMerges();
 
   engine::Scene& scene_;
   const ModelAsset& asset_;
@@ -94,6 +155,12 @@ class ModelBuild {
   size_t group_ = 0;
   engine::SceneObject* groupObject_ = nullptr;
   std::vector<CubeController*> cubes_;
+  bool backgroundMerges_;
+  bool plateBuilt_ = false;
+  // The group's faces, collected as its cubes are made.
+  std::vector<engine::CombineInstance> faces_;
+  std::vector<uint32_t> cubeVertexStart_;
+  std::vector<PendingMerge> merges_;
 };
 
 }  // namespace tessera

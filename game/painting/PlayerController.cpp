@@ -116,6 +116,9 @@ void PlayerController::Update() {
   if (!cancelledJobs_.empty())
     std::erase_if(cancelledJobs_,
                   [](const std::unique_ptr<ModelLoadJob>& job) { return job->Finished(); });
+  if (!cancelledMerges_.empty())
+    std::erase_if(cancelledMerges_,
+                  [](const std::unique_ptr<FaceMerge>& merge) { return !merge->Running(); });
   if (isPlay) {
     HandleTouch();
     return;
@@ -131,6 +134,7 @@ void PlayerController::OnDestroy() {
   CancelPickLoading();
   // Quitting: the workers only read, so they are waited for, not saved after.
   cancelledJobs_.clear();
+  cancelledMerges_.clear();
   if (instance == this) instance = nullptr;
 }
 
@@ -213,7 +217,8 @@ void PlayerController::StepPickLoading() {
     // The save is taken by the model's set-up, once the model is whole.
     if (DataController* store = DataController::Instance())
       store->OfferSaveRead(std::move(job->Save()));
-    build_ = std::make_unique<ModelBuild>(GetScene(), *buildAsset_, /*asleep=*/true);
+    build_ = std::make_unique<ModelBuild>(GetScene(), *buildAsset_, /*asleep=*/true,
+                                          /*backgroundMerges=*/loadInBackground);
   }
   if (!build_ || waking_) return;
   if (!loadInBackground) {
@@ -230,6 +235,8 @@ void PlayerController::StepPickLoading() {
            std::chrono::steady_clock::now() - start < share) {
       done = build_->Step(BUILD_SLICE_CUBES);
       built += BUILD_SLICE_CUBES;
+      // Only merges on their workers left: looked at again next frame, not spun on.
+      if (build_->Waiting()) break;
     }
     if (!done) return;
   }
@@ -285,7 +292,8 @@ void PlayerController::CancelPickLoading() {
     waking_ = false;
   }
   if (build_) {
-    build_->Abandon();
+    // Merges still on their workers end on their own; they are dropped once they have.
+    for (auto& merge : build_->Abandon()) cancelledMerges_.push_back(std::move(merge));
     build_.reset();
     if (DataController* store = DataController::Instance()) store->OfferSaveRead({});
   }

@@ -220,6 +220,8 @@ class PlayerController : public engine::Component {
   [[nodiscard]] size_t PendingPathCubes() const { return stroke_.Pending(); }
   // A pick is being read or built: no model of it is on screen yet.
   [[nodiscard]] bool IsLoadingPick() const { return loadJob_ != nullptr || build_ != nullptr; }
+  // Face merges of a cancelled pick still kept until their workers end.
+  [[nodiscard]] size_t CancelledMergesKept() const { return cancelledMerges_.size(); }
   // Cubes of a picked model built per frame while it loads (the set-up batches follow); read in
   // the background, the build also stops once it has taken buildMillisecondsPerFrame.
   int buildCubesPerFrame = 4000;
@@ -276,6 +278,8 @@ class PlayerController : public engine::Component {
   // Cancelled jobs whose workers are still reading: dropped once they end (never waited for on a
   // frame).
   std::vector<std::unique_ptr<ModelLoadJob>> cancelledJobs_;
+  // The same for a cancelled build's face merges.
+  std::vector<std::unique_ptr<FaceMerge>> cancelledMerges_;
   std::unique_ptr<ModelAsset> buildAsset_;
   std::unique_ptr<ModelBuild> build_;
   bool waking_ = false;

@@ -217,3 +217,50 @@ TEST_F(LifecycleTest, QuitReachesEveryAwokenComponentOnce) {
   Step();
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "a.Quit"), 1);
 }
+
+namespace {
+// One of the hooks each: the scene learns per type what the others do not do.
+class UpdatesOnly : public Component {
+ public:
+  void Update() override { g_log.push_back(name + ".Update"); }
+  std::string name;
+};
+class StartsOnly : public Component {
+ public:
+  void Start() override { g_log.push_back(name + ".Start"); }
+  void LateUpdate() override { g_log.push_back(name + ".LateUpdate"); }
+  std::string name;
+};
+}  // namespace
+
+TEST_F(LifecycleTest, WhatATypeWasSeenNotToDoIsSkippedForItsLaterComponentsOnly) {
+  const auto add = [this](auto type, const std::string& name) {
+    auto* c = scene().CreateObject(name)->AddComponent<decltype(type)>();
+    c->name = name;
+    return c;
+  };
+  add(UpdatesOnly{}, "u1");
+  add(StartsOnly{}, "s1");
+  Step();
+  EXPECT_EQ(g_log, (Log{"s1.Start", "u1.Update", "s1.LateUpdate"}));
+  g_log.clear();
+  // Later components of the same types, enabled now, from an inactive object and after a
+  // disable, still get what their type does, in the same frames as before.
+  add(UpdatesOnly{}, "u2");
+  add(StartsOnly{}, "s2");
+  auto* sleeper = scene().CreateObject("sleeper");
+  sleeper->SetActive(false);
+  auto* u3 = sleeper->AddComponent<UpdatesOnly>();
+  u3->name = "u3";
+  Step();
+  EXPECT_EQ(g_log, (Log{"s2.Start", "u1.Update", "u2.Update", "s1.LateUpdate", "s2.LateUpdate"}));
+  g_log.clear();
+  sleeper->SetActive(true);
+  Step();
+  EXPECT_EQ(g_log, (Log{"u1.Update", "u2.Update", "u3.Update", "s1.LateUpdate", "s2.LateUpdate"}));
+  g_log.clear();
+  u3->SetEnabled(false);
+  u3->SetEnabled(true);
+  Step();
+  EXPECT_EQ(g_log, (Log{"u1.Update", "u2.Update", "u3.Update", "s1.LateUpdate", "s2.LateUpdate"}));
+}

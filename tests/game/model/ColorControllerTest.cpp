@@ -2,6 +2,8 @@
 // only on frames without touches, completion, recolouring, zoom levels and the rebuild.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
 #include "engine/render/LODGroup.h"
 #include "engine/render/MeshFilter.h"
@@ -115,6 +117,37 @@ TEST_F(ColorControllerTest, RestoredAndPaintedCubesShowInTheGroupFaceMeshWithout
   EXPECT_EQ(group->count, 0);
   EXPECT_TRUE(group->coloredObject.empty());
   EXPECT_TRUE(Unpainted(root, 0, 53));
+}
+
+TEST_F(ColorControllerTest, ARestoredGroupIsPaintedInItsFaceMeshAtOnceExactlyAsCubeByCube) {
+  // Scattered painted cubes (more apart than the paint record keeps one by one), one listed
+  // twice as a bomb does, in a colour of the player's.
+  const engine::Color picked{0.3f, 0.6f, 0.9f, 1};
+  std::vector<int> listed;
+  for (int c = 0; c < 600; c += 2) listed.push_back(c);
+  listed.push_back(4);
+  engine::SceneObject* byCube = Fresh(ModelBuilder::Grid({600}));
+  for (const int c : listed)
+    ASSERT_TRUE(Group(byCube, 0)->PaintInFaceMesh(*Cube(byCube, 0, c), picked));
+  engine::SceneObject* root = Fresh(ModelBuilder::Grid({600}));
+  engine::Mesh& mesh = *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh();
+  const uint64_t before = mesh.PaintVersion();
+  Group(root, 0)->LoadData(ColoredObject(listed, 0, picked));
+  const auto& expected =
+      byCube->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()->Paint();
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(mesh.Paint() == expected) << "the same paint, cell for cell";
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(Cube(root, 0, c)->hasColored, c % 2 == 0) << c;
+  // What the renderer reads: every painted cell lies in a change made since.
+  std::vector<std::pair<uint32_t, uint32_t>> changes;
+  ASSERT_TRUE(mesh.PaintChangesSince(before, changes));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == 0) continue;
+    const bool covered = std::any_of(changes.begin(), changes.end(), [&](const auto& r) {
+      return i >= r.first && i < static_cast<size_t>(r.first) + r.second;
+    });
+    ASSERT_TRUE(covered) << "cell " << i;
+  }
 }
 
 TEST_F(ColorControllerTest, AGroupWithoutAFaceMeshLayoutStillMergesItsPaintedCubes) {

@@ -3,6 +3,10 @@
 // connectivity, capture for saving, and the shipped sample models.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "authoring/SampleModels.h"
 #include "engine/io/Files.h"
 #include "engine/io/Paths.h"
@@ -14,7 +18,9 @@
 #include "game/gallery/PackList.h"
 #include "game/model/BlockOfCube.h"
 #include "game/model/CubeTemplate.h"
+#include "game/model/Model.h"
 #include "game/model/ModelFixture.h"
+#include "game/model/ModelLoader.h"
 #include "support/EngineFixture.h"
 
 using namespace tessera;
@@ -22,6 +28,16 @@ using namespace tessera;
 namespace {
 
 class ModelLoaderTest : public testing_support::ModelFixture {};
+
+// Held workers are let go however a test ends, or the next build would wait for them forever.
+struct HeldWorkers {
+  HeldWorkers() { FaceMerge::holdWorkersForTests = true; }
+  ~HeldWorkers() { FaceMerge::holdWorkersForTests = false; }
+};
+
+const engine::Mesh& GroupMesh(engine::SceneObject* root, size_t g) {
+  return *root->GetChild(g)->GetComponent<engine::MeshFilter>()->SharedMesh();
+}
 
 bool SameMesh(const engine::Mesh& a, const engine::Mesh& b) {
   return a.Positions() == b.Positions() && a.Normals() == b.Normals() && a.Uvs() == b.Uvs() &&
@@ -142,6 +158,56 @@ TEST_F(ModelLoaderTest, MeshesAreRebuiltExactlyAsTheSceneWouldMergeThem) {
   auto fromWaiting = engine::MergeFaceRectangles(*engine::CombineMeshes(waiting)).mesh;
   EXPECT_TRUE(
       SameMesh(*fromWaiting, *root->GetChild(0)->GetComponent<engine::MeshFilter>()->SharedMesh()));
+}
+
+TEST_F(ModelLoaderTest, FaceMeshesMergedOnWorkersAreTheOnesMergedInTheSlice) {
+  const ModelAsset asset = SampleModels::Make("Duck");
+  engine::SceneObject* inline_ = Load(asset);
+  // Held, the workers cannot finish: the build is not whole until every group has its mesh.
+  const HeldWorkers held;
+  ModelBuild build(scene(), asset, /*asleep=*/true, /*backgroundMerges=*/true);
+  for (int i = 0; i < 1000 && !build.Waiting(); ++i) EXPECT_FALSE(build.Step(7));
+  ASSERT_TRUE(build.Waiting());
+  EXPECT_GT(FaceMerge::WorkersRunning(), 0);
+  EXPECT_FALSE(build.Step(7));
+  EXPECT_EQ(build.Wake(), nullptr) << "nothing wakes before the merges are back";
+  FaceMerge::holdWorkersForTests = false;
+  for (int i = 0; i < 10000 && !build.Step(7); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_TRUE(build.Done());
+  engine::SceneObject* root = build.Wake();
+  ASSERT_NE(root, nullptr);
+  for (size_t g = 0; g < asset.groups.size(); ++g) {
+    const size_t cubes = asset.groups[g].cubes.size();
+    const auto& mine = GroupMesh(root, g);
+    const auto& theirs = GroupMesh(inline_, g);
+    EXPECT_TRUE(SameMesh(mine, theirs)) << g;
+    EXPECT_EQ(mine.CellRects(), theirs.CellRects()) << g;
+    for (size_t lod = cubes; lod < cubes + 2; ++lod)
+      EXPECT_EQ(
+          root->GetChild(g)->GetChild(lod)->GetComponent<engine::MeshFilter>()->SharedMesh().get(),
+          &mine);
+    for (int c = 0; c < static_cast<int>(cubes); ++c)
+      ASSERT_EQ(Group(root, static_cast<int>(g))->FaceMeshPaintSlots(c),
+                Group(inline_, static_cast<int>(g))->FaceMeshPaintSlots(c))
+          << g << "/" << c;
+  }
+}
+
+TEST_F(ModelLoaderTest, AnAbandonedBuildHandsBackTheMergesStillRunning) {
+  const ModelAsset asset = SampleModels::Make("Duck");
+  const HeldWorkers held;
+  auto build =
+      std::make_unique<ModelBuild>(scene(), asset, /*asleep=*/true, /*backgroundMerges=*/true);
+  while (!build->Waiting()) build->Step(50);
+  const int running = FaceMerge::WorkersRunning();
+  auto kept = build->Abandon();
+  build.reset();  // does not wait for the held workers
+  EXPECT_EQ(static_cast<int>(kept.size()), running);
+  EXPECT_TRUE(scene().FindObjectsWithTag(Model::TAG).empty());
+  FaceMerge::holdWorkersForTests = false;
+  kept.clear();  // waits for them
+  EXPECT_EQ(FaceMerge::WorkersRunning(), 0);
 }
 
 TEST_F(ModelLoaderTest, CaptureGivesBackTheAssetAndRefusesWhatTheFormatCannotHold) {

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "engine/io/Files.h"
+#include "engine/render/MeshFilter.h"
 #include "game/model/Model.h"
+#include "game/model/ModelLoader.h"
 #include "support/PaintingHarness.h"
 
 using namespace tessera;
@@ -58,6 +60,7 @@ class PickLoadingTest : public testing_support::PaintingHarness {
     HoldAndDrag(path);
     Step(2);
     ASSERT_EQ(player->coloredObjectCount, 5);
+    for (int g = 0; g < 3; ++g) savedPaint.push_back(FaceMesh(g).Paint());
     player->HandleBackBtn();
     DataController::Instance()->WaitForBackgroundWrites();
     ASSERT_TRUE(engine::files::Exists(SaveFile(0)));
@@ -79,8 +82,13 @@ class PickLoadingTest : public testing_support::PaintingHarness {
     EXPECT_TRUE(*engine::files::ReadText(SaveFile(0)) == savedText) << "the save is as written";
   }
 
+  const engine::Mesh& FaceMesh(int g) {
+    return *Group(g)->Owner()->GetComponent<engine::MeshFilter>()->SharedMesh();
+  }
+
   std::string savedText;
   std::vector<ColoredObjectIndex> savedOrder;
+  std::vector<std::vector<uint32_t>> savedPaint;  // each group face mesh's, as it was left
 };
 
 // When the player leaves or quits: at once (the asset still being read), or with the model
@@ -174,6 +182,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, PickLoadingWhenTest,
                                   (m.param.background ? "ReadOnAWorker" : "ReadInTheFrame");
                          });
 
+// The groups' face meshes are merged on workers: leaving or picking again while they run
+// drops the build at once, without waiting for them, and what they merge late is thrown away.
+TEST_F(PickLoadingTest, LeavingWhileFaceMeshesAreMergedDropsThemWithoutWaiting) {
+  struct HeldWorkers {
+    HeldWorkers() { FaceMerge::holdWorkersForTests = true; }
+    ~HeldWorkers() { FaceMerge::holdWorkersForTests = false; }
+  } held;
+  player->loadInBackground = true;
+  StartLoading(0);
+  ASSERT_TRUE(StepUntilRead([] { return FaceMerge::WorkersRunning() > 0; }));
+  EXPECT_TRUE(player->IsLoadingPick());
+  EXPECT_TRUE(scene().FindObjectsWithTag(Model::TAG).empty()) << "nothing shows before the merges";
+  player->HandleBackBtn();
+  EXPECT_FALSE(player->IsLoadingPick());
+  EXPECT_GT(player->CancelledMergesKept(), 0u);
+  EXPECT_FALSE(CharacterSelectManager::hasSelect);
+  Step(3);  // the frames go on with the workers held
+  EXPECT_GT(player->CancelledMergesKept(), 0u);
+
+  // Another pick while the dropped merges still run opens whole; the old ones are let go late.
+  FaceMerge::holdWorkersForTests = false;
+  StartLoading(1);
+  ASSERT_TRUE(StepUntilRead([this] {
+    ExpectNothingHalfBuilt();
+    return PlayerController::isPlay;
+  }));
+  ASSERT_TRUE(StepUntilRead([this] { return player->CancelledMergesKept() == 0; }));
+  const auto shown = scene().FindObjectsWithTag(Model::TAG);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front()->ChildCount(), MODEL_B_CHILDREN);
+  for (size_t g = 0; g + 1 < MODEL_B_CHILDREN; ++g)
+    EXPECT_TRUE(Group(static_cast<int>(g))->PaintsInFaceMesh()) << "group " << g << " has its mesh";
+}
+
 TEST_F(PickLoadingTest, ResumedModelShowsExactlyTheSavedPaint) {
   SaveSomePaint();
   player->loadInBackground = true;
@@ -197,6 +239,8 @@ TEST_F(PickLoadingTest, ResumedModelShowsExactlyTheSavedPaint) {
         EXPECT_FALSE(cube->Owner()->GetChild(0)->ActiveSelf()) << g << "/" << c;
       }
     }
+    EXPECT_TRUE(FaceMesh(g).Paint() == savedPaint[static_cast<size_t>(g)])
+        << "group " << g << " shows its paint as it was left";
     EXPECT_EQ(Group(g)->PaintedCubes(),
               static_cast<int>(std::count_if(painted.begin(), painted.end(),
                                              [&](const auto& p) { return p.first == g; })));
