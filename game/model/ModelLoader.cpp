@@ -5,6 +5,10 @@
 #include <limits>
 #include <unordered_map>
 
+#ifdef __GLIBC__
+#include <malloc.h>  // malloc_trim
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -181,6 +185,12 @@ FaceMerge::FaceMerge(std::vector<engine::CombineInstance> faces,
   worker_ = std::thread([this] {
     while (holdWorkersForTests.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Run();
+#ifdef __GLIBC__
+    // The merge's scratch (the faces combined before they become rectangles) was freed in this
+    // thread's own allocator arena, which would keep it for good: a big model's load left about
+    // 150 MiB resident that way.
+    malloc_trim(0);
+#endif
     g_mergeWorkers.fetch_sub(1);
     finished_.store(true, std::memory_order_release);
   });
