@@ -30,7 +30,11 @@ tessera::ModelCallBack* FirstModelCell(engine::SceneObject* listObject) {
   return nullptr;
 }
 
-tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn) {
+namespace {
+
+// Each group's cubes painted but for `left(n)` of its n, in a shuffled order.
+template <class Left>
+tessera::JsonData RecordLeaving(const engine::SceneObject& root, Left left) {
   tessera::JsonData data;
   data.modelIndex = data.packModelIndex = 1;
   auto& cubes = data.listColoredObjectIndex.emplace();
@@ -39,8 +43,7 @@ tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn)
     tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
     if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>()) {
       const int n = static_cast<int>(group->listCubeRemains.size());
-      const int left = leaveOneIn > 0 ? std::max(1, n / leaveOneIn) : 1;
-      for (int c = 0; c < n - left; ++c) {
+      for (int c = 0; c < n - left(n); ++c) {
         entry.listColored.push_back(c);
         cubes.push_back({static_cast<int>(g), c});
       }
@@ -51,6 +54,17 @@ tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn)
   std::shuffle(cubes.begin(), cubes.end(), rng);
   for (auto& g : groups) std::shuffle(g.listColored.begin(), g.listColored.end(), rng);
   return data;
+}
+
+}  // namespace
+
+tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn) {
+  return RecordLeaving(root,
+                       [&](int n) { return leaveOneIn > 0 ? std::max(1, n / leaveOneIn) : 1; });
+}
+
+tessera::JsonData FinishedRecord(const engine::SceneObject& root) {
+  return RecordLeaving(root, [](int) { return 0; });
 }
 
 std::string CubesText(int cubes) {

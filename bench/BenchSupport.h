@@ -32,6 +32,8 @@ namespace bench {
 // `leaveOneIn` > 0, each group keeps one cube in that many unpainted (at least one): late in a
 // game, with cubes of every colour left.
 [[nodiscard]] tessera::JsonData PaintedRecord(const engine::SceneObject& root, int leaveOneIn = 0);
+// Every cube of every group painted: the model opens finished.
+[[nodiscard]] tessera::JsonData FinishedRecord(const engine::SceneObject& root);
 
 // 50000 as "50 000".
 [[nodiscard]] std::string CubesText(int cubes);

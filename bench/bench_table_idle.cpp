@@ -68,24 +68,6 @@ double ProcessSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Every cube of every group painted: the model opens finished.
-tessera::JsonData FinishedRecord(const engine::SceneObject& root) {
-  tessera::JsonData data;
-  data.modelIndex = data.packModelIndex = 1;
-  auto& cubes = data.listColoredObjectIndex.emplace();
-  auto& groups = data.listColorObject.emplace();
-  for (size_t g = 0; g < root.ChildCount(); ++g) {
-    tessera::ColoredObject entry({}, static_cast<int>(g), {0.8f, 0.3f, 0.3f, 1});
-    if (auto* group = root.GetChild(g)->GetComponent<tessera::ColorController>())
-      for (int c = 0; c < static_cast<int>(group->listCubeRemains.size()); ++c) {
-        entry.listColored.push_back(c);
-        cubes.push_back({static_cast<int>(g), c});
-      }
-    groups.push_back(std::move(entry));
-  }
-  return data;
-}
-
 struct Rest {
   double cpu = 0;                // CPU seconds over the measurement
   double wall = 0;               // its wall seconds
@@ -274,7 +256,7 @@ void BM_TableIdle(benchmark::State& state) {
       Report(state, "the painting screen, " + root->Name() + ", a colour chosen", game.Measure(),
              "");
 
-      finished = FinishedRecord(*root);
+      finished = bench::FinishedRecord(*root);
       auto* group = root->GetChild(static_cast<size_t>(player->currentColorIndex))
                         ->GetComponent<tessera::ColorController>();
       if (group && static_cast<int>(group->listCubeRemains.size()) > OUTLINED) {

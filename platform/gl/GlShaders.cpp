@@ -71,6 +71,16 @@ void CellLookup(vec2 vUv, uvec4 vCell, inout vec4 paint, out vec4 texel) {
   // A painted cell shows no picture: spare its texture reads.
   if (uHasTexture != 0 && paint.a <= 0.5) texel = textureGrad(uTexture, uv, gx, gy);
 }
+// A painted face looks as the plain lit colour material would draw it in its paint (kind becomes
+// 0); a numbered face lays its digit picture over a white face, then tints it.
+vec3 Surface(vec4 paint, vec4 texel, vec4 color, inout int kind) {
+  if (paint.a > 0.5) {
+    kind = 0;
+    return paint.rgb;
+  }
+  if (kind == 2) return color.rgb * mix(vec3(1.0), texel.rgb, texel.a);
+  return color.rgb * texel.rgb;
+}
 )";
 
 // Flat lighting: the face normal comes from the screen-space derivatives of the world position,
@@ -95,17 +105,8 @@ void main() {
   } else if (uHasTexture != 0) {
     texel = texture(uTexture, vUv);
   }
-  // A painted face looks as the plain lit colour material would draw it in its paint.
-  bool painted = paint.a > 0.5;
-  int kind = painted ? 0 : uKind;
-  vec4 base = painted ? vec4(paint.rgb, 1.0) : vColor;
-  if (painted) texel = vec4(1.0);
-  if (kind == 2) {
-    // The digit picture is laid over a white face, then tinted.
-    base.rgb *= mix(vec3(1.0), texel.rgb, texel.a);
-  } else {
-    base *= texel;
-  }
+  int kind = uKind;
+  vec4 base = vec4(Surface(paint, texel, vColor, kind), 1.0);
   if (kind != 1) {
     vec3 c = cross(dFdx(vWorld), dFdy(vWorld));
     float len = length(c);
@@ -149,15 +150,8 @@ void main() {
   vec4 paint = vec4(0.0);
   vec4 texel;
   CellLookup(vUv, vCell, paint, texel);
-  bool painted = paint.a > 0.5;
-  int kind = painted ? 0 : uKind;
-  vec4 base = painted ? vec4(paint.rgb, 1.0) : uTint;
-  if (painted) texel = vec4(1.0);
-  if (kind == 2) {
-    base.rgb *= mix(vec3(1.0), texel.rgb, texel.a);
-  } else {
-    base *= texel;
-  }
+  int kind = uKind;
+  vec4 base = vec4(Surface(paint, texel, uTint, kind), 1.0);
   if (kind != 1) base.rgb *= kind == 2 ? uShade.y : uShade.x;
   fragColor = vec4(base.rgb, 1.0);
 }
